@@ -27,7 +27,9 @@ MbfSingle EncodeMbf(std::uint32_t value) {
 
 double DecodeMbf(const MbfSingle& mbf) {
   if (mbf[3] == 0) return 0.0;
-  std::uint32_t mantissa = (1u << kFractionBits) | (static_cast<std::uint32_t>(mbf[2] & 0x7F) << 16) |
+  // The stored fraction with its implied leading 1 put back.
+  std::uint32_t mantissa = (1u << kFractionBits) |
+                           (static_cast<std::uint32_t>(mbf[2] & 0x7F) << 16) |
                            (static_cast<std::uint32_t>(mbf[1]) << 8) | mbf[0];
   double v = std::ldexp(static_cast<double>(mantissa), mbf[3] - kExponentBias - kFractionBits);
   return (mbf[2] & 0x80) ? -v : v;

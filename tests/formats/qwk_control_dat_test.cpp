@@ -98,7 +98,9 @@ TEST(ControlDatTest, PlainScreensAndNoConferences) {
   in.ansi = false;
   in.conferences.clear();
   std::string text = BuildControlDat(in);
-  EXPECT_NE(text.find("QMENU\r\n0\r\n0\r\n0\r\n0\r\n*-Empty-*\r\nWELCOME\r\nNEWS\r\nSCRIPT0\r\n0\r\n"),
+  // BoardCount 0, then conference 0 alone and the plain screen names.
+  EXPECT_NE(text.find("QMENU\r\n0\r\n0\r\n0\r\n0\r\n*-Empty-*\r\n"
+                      "WELCOME\r\nNEWS\r\nSCRIPT0\r\n0\r\n"),
             std::string::npos);
 }
 
