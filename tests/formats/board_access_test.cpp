@@ -70,7 +70,8 @@ TEST(CheckBoardAccessTest, RuleCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const BoardAccessResult r = CheckBoardAccess(Board(), CallerAccess::FromTexts(c.level, c.flags));
+    const BoardAccessResult r =
+        CheckBoardAccess(Board(), CallerAccess::FromTexts(c.level, c.flags));
     EXPECT_EQ(r.MayRead, c.may_read);
     EXPECT_EQ(r.MayWrite, c.may_write);
   }

@@ -20,7 +20,8 @@ namespace ostrel::testing {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-board-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ostrel-board-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -53,7 +54,9 @@ class ScratchDir {
 template <typename Record>
 std::string RecordsText(const std::vector<Record>& records) {
   std::string data;
-  for (const Record& r : records) data.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  for (const Record& r : records) {
+    data.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  }
   return data;
 }
 
@@ -61,7 +64,9 @@ std::string RecordsText(const std::vector<Record>& records) {
 template <typename Record>
 Record Patterned() {
   Record r;
-  for (std::size_t i = 0; i < r.bytes.size(); ++i) r.bytes[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 7));
+  for (std::size_t i = 0; i < r.bytes.size(); ++i) {
+    r.bytes[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 7));
+  }
   return r;
 }
 

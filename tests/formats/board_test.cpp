@@ -198,7 +198,8 @@ TEST(BoardTableTest, ReadsOneRecordAfreshForPosting) {
 
 TEST(SysInfoTest, TotalCallsRoundTripAndReading) {
   CheckFieldCases<SysInfoRecord>({
-      {"TotalCalls", 0, {0x78, 0x56, 0x34, 0x12}, [](SysInfoRecord& r) { r.SetTotalCalls(0x12345678); },
+      {"TotalCalls", 0, {0x78, 0x56, 0x34, 0x12},
+       [](SysInfoRecord& r) { r.SetTotalCalls(0x12345678); },
        [](const SysInfoRecord& r) { return r.TotalCalls() == 0x12345678; }},
   });
 

@@ -55,8 +55,9 @@ TEST(FilesBbsTest, SplitsLinesCutsLongOnesAndStopsAtCtrlZ) {
 TEST(FilesBbsTest, ReadsAWholeFile) {
   testing::ScratchDir dir;
   std::vector<FilesBbsLine> lines;
-  ASSERT_EQ(ReadFilesBbs(dir.Write("FILES.BBS", "A.ZIP  first\r\n  more about A\r\nB.ZIP\r\n"), lines),
-            0);
+  const std::string path =
+      dir.Write("FILES.BBS", "A.ZIP  first\r\n  more about A\r\nB.ZIP\r\n");
+  ASSERT_EQ(ReadFilesBbs(path, lines), 0);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].file_name, "A.ZIP");
   EXPECT_EQ(lines[0].description, "first");
