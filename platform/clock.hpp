@@ -48,7 +48,10 @@ class ManualClock final : public Clock {
  public:
   explicit ManualClock(DateTime start);
   DateTime Now() override;
-  void Sleep(std::int64_t ms) override { Advance(ms); }
+  // A sleep moves the clock on at once; a zero or negative one does nothing.
+  void Sleep(std::int64_t ms) override {
+    if (ms > 0) Advance(ms);
+  }
   std::int64_t MonotonicMs() override { return elapsed_ms_; }
   void Advance(std::int64_t ms) { elapsed_ms_ += ms; }
   [[nodiscard]] std::int64_t SleptMs() const { return elapsed_ms_; }

@@ -7,15 +7,22 @@
 //     variable OSTREL_DRIVE_<letter> (OSTREL_DRIVE_C=/srv/bbs); an unmapped
 //     drive fails like a bad drive under DOS (failure 15);
 //   - "\" and "/" both separate components; a path that starts with "/" is a
-//     host path; a path without drive is relative to the working directory;
+//     host path (no drive mapping); a path without drive is relative to the
+//     working directory; one that starts with "\" but has no drive starts
+//     at the root of the drive whose directory holds the working directory
+//     (the host root when none does); "." and ".." work as on DOS and never
+//     climb above a drive's root;
 //   - each component is matched case-insensitively against what exists, so a
 //     file that exists under another spelling is never created a second
 //     time; a component that does not exist keeps the program's spelling.
+//     This holds for host paths too, so "/srv/bbs/MSGINFO.BBS" finds
+//     msginfo.bbs; a spelling that exists as written is always kept.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +39,12 @@ class DosPaths {
   explicit DosPaths(EnvLookup env);
 
   // Resolves a DOS or host path to a host path. Returns 0 and sets `host`,
-  // or a DOS failure number (15 for an unmapped drive).
+  // or a DOS failure number (15 for an unmapped drive). A trailing
+  // separator is kept as "/" so that a file name can be appended.
   [[nodiscard]] std::uint16_t TryResolve(std::string_view path, std::string& host) const;
-  // Throws RunTimeError on failure.
-  [[nodiscard]] std::string Resolve(std::string_view path) const;
+  // Throws RunTimeError, located at the caller's line, on failure.
+  [[nodiscard]] std::string Resolve(
+      std::string_view path, std::source_location where = std::source_location::current()) const;
 
   // The host directory of a drive letter, if mapped.
   [[nodiscard]] std::optional<std::string> DriveRoot(char letter) const;
@@ -46,7 +55,9 @@ class DosPaths {
 
   // Finds a program on the host PATH by name, case-insensitively ("ZIP.EXE"
   // finds /usr/bin/zip: a DOS extension .EXE, .COM or .BAT is tried with
-  // and without). Empty when not found.
+  // and without). Only executable regular files count; an empty PATH entry
+  // is the working directory; a name with a directory part is resolved, not
+  // searched for. Returns the host path, empty when not found.
   [[nodiscard]] std::string FindProgram(std::string_view name) const;
 
  private:

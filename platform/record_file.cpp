@@ -120,7 +120,10 @@ void RecordFile::Seek(std::int64_t record, std::source_location where) {
 std::uint16_t RecordFile::TryRead(std::span<std::uint8_t> buf) {
   if (fd_ < 0) return kIoFileNotOpen;
   ssize_t n = ReadFully(fd_, buf.data(), buf.size());
-  if (n < 0) return ErrnoToDos(errno) == kDosAccessDenied ? kIoNotOpenForInput : ErrnoToDos(errno);
+  if (n < 0) {
+    const std::uint16_t err = ErrnoToDos(errno);
+    return err == kDosAccessDenied ? std::uint16_t{kIoNotOpenForInput} : err;
+  }
   if (static_cast<std::size_t>(n) != buf.size()) return kIoReadPastEof;
   return 0;
 }
@@ -213,7 +216,7 @@ std::uint16_t WriteWholeFile(const std::string& path, std::string_view data) {
   ssize_t n = WriteFully(fd, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   int saved = errno;
   if (::close(fd) != 0 && n >= 0) return kIoDiskWrite;
-  if (n < 0) return saved == ENOSPC ? kIoDiskWrite : ErrnoToDos(saved);
+  if (n < 0) return saved == ENOSPC ? std::uint16_t{kIoDiskWrite} : ErrnoToDos(saved);
   return 0;
 }
 
