@@ -38,13 +38,8 @@ struct FieldRow {
   ByteVec new_bytes;
 };
 
-ByteVec Padded(const ByteVec& bytes, std::size_t size) {
-  ByteVec b = bytes;
-  b.resize(size, 0);
-  return b;
-}
-
-const std::string kPath40 = "C:\\A23456789\\B23456789\\C23456789\\D234567\\";
+// A path at the full capacity of 40 characters.
+const std::string kPath40 = "C:\\A23456789\\B23456789\\C23456789\\D23456\\";
 
 std::vector<FieldRow> FieldTable() {
   return {
@@ -99,6 +94,7 @@ struct Images {
 
 Images BuildImages() {
   Images images;
+  EXPECT_EQ(kPath40.size(), 40u);
   for (const FieldRow& row : FieldTable()) {
     if (row.old_offset >= 0) Place(images.old_file, static_cast<std::size_t>(row.old_offset), row.old_bytes);
     Place(images.expected, row.new_offset, row.new_bytes.empty() ? row.old_bytes : row.new_bytes);
@@ -149,6 +145,20 @@ TEST(CfgconvTest, ResolvesDosPathThroughDriveMapping) {
   EXPECT_EQ(result.out, kConverting + "All Done!\n");
   EXPECT_EQ(ReadBytes(dir / "ostrel/Ostrel.Cfg"), BuildImages().expected);
   EXPECT_THAT(testing::ScratchDir::NamesOf(dir / "ostrel"), ::testing::ElementsAre("Ostrel.Cfg"));
+}
+
+TEST(CfgconvTest, UnexpectedFailureLeavesTheOldFile) {
+  ScratchDir dir;
+  ByteVec original = BuildImages().old_file;
+  WriteBytes(dir / "OSTREL.CFG", original);
+  std::filesystem::create_directory(dir / "OSTCFG.NEW");  // in the way
+
+  auto result = RunProgram(Cfgconv(), {"OSTREL.CFG"}, dir.Path());
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.out, ::testing::StartsWith(kConverting + "\a\nRun-time error "));
+  EXPECT_EQ(ReadBytes(dir / "OSTREL.CFG"), original);
+  EXPECT_THAT(dir.Names(), ::testing::ElementsAre("OSTCFG.NEW", "OSTREL.CFG"));
 }
 
 // Failures: the message, exit code 1, the input untouched, nothing created.

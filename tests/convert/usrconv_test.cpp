@@ -45,7 +45,7 @@ ByteVec OldUser(const std::string& name, int board, std::uint8_t settings_seed) 
   rec[436 + 199] = 1;                  // PersonalOnly, board 200
   rec[636 + (board - 1)] = 2;          // OwnMail as some old writer stored it
   for (std::size_t i = 836; i < 1236; ++i) rec[i] = 0xAB;
-  Place(rec, 1236, {1, settings_seed % 2, static_cast<std::uint8_t>('0' + settings_seed),
+  Place(rec, 1236, {1, static_cast<std::uint8_t>(settings_seed % 2), static_cast<std::uint8_t>('0' + settings_seed),
                     static_cast<std::uint8_t>('1' + settings_seed % 3)});
   return rec;
 }
@@ -184,6 +184,26 @@ TEST(UsrconvTest, FindsTheFilesWhateverTheirCase) {
   EXPECT_EQ(ReadBytes(dir / "osuser.dat"), Expected(original));
   EXPECT_EQ(ReadBytes(dir / "osuser.old"), original);
   EXPECT_THAT(dir.Names(), ::testing::ElementsAre("osuser.dat", "osuser.old"));
+}
+
+// A failure with no message of its own: a run-time error report, exit code
+// 1, OSUSER.DAT as it was and no half-built OSUSER.NEW left behind.
+TEST(UsrconvTest, UnexpectedFailureKeepsDatAndRemovesNewFile) {
+  for (const std::string blocker : {"OSUSER.NEW", "OSUSER.OLD"}) {
+    SCOPED_TRACE(blocker);
+    ScratchDir dir;
+    ByteVec original = OldUser("John Doe", 1, 1);
+    WriteBytes(dir / "OSUSER.DAT", original);
+    // A directory in the way of a file the program must create or replace.
+    std::filesystem::create_directories(dir / blocker + "/x");
+
+    auto result = RunProgram(Usrconv(), {}, dir.Path(), "Y");
+
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.out, ::testing::StartsWith(kQuestion + kConverting + "\a\nRun-time error "));
+    EXPECT_EQ(ReadBytes(dir / "OSUSER.DAT"), original);
+    EXPECT_THAT(dir.Names(), ::testing::ElementsAre("OSUSER.DAT", blocker));
+  }
 }
 
 // From a terminal the key is taken at once, without Enter and without echo,
