@@ -29,6 +29,8 @@
 // built-in protocol flags, screens or bulletins.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,16 +41,6 @@
 namespace ostrel {
 
 inline constexpr std::size_t kConfig30Size = 4121;
-
-// The six feature flags at 274, in file order.
-enum class Config30Flag {
-  kFiles = 0,
-  kPage,
-  kListMsgs,
-  kListFiles,
-  kSysInfo,
-  kMsgCounts,
-};
 
 struct Config30 : ByteImage<kConfig30Size> {
   static constexpr std::size_t kSysopNameOffset = 6;
@@ -74,7 +66,11 @@ struct Config30 : ByteImage<kConfig30Size> {
   static constexpr std::size_t kConfShortNameSize = 11;
 
   std::string SysopName() const { return GetCounted(span(), kSysopNameOffset, 25); }
-  ConstBytes Reserved() const { return span().subspan(kReservedOffset, kReservedSize); }
+  std::array<std::uint8_t, kReservedSize> Reserved() const {
+    std::array<std::uint8_t, kReservedSize> r{};
+    std::copy_n(bytes.begin() + kReservedOffset, kReservedSize, r.begin());
+    return r;
+  }
   std::string QwkBbsId() const { return GetCounted(span(), kQwkBbsIdOffset, 8); }
   std::string RaSystemPath() const { return GetCounted(span(), kRaSystemPathOffset, 40); }
   std::string ExitInfoPath() const { return GetCounted(span(), kExitInfoPathOffset, 40); }
@@ -83,23 +79,35 @@ struct Config30 : ByteImage<kConfig30Size> {
   std::string RequiredConfs() const { return GetCounted(span(), kRequiredConfsOffset, 40); }
   std::string DefaultFileExt() const { return GetCounted(span(), kDefaultFileExtOffset, 3); }
 
-  // Message limit i = 0..9 in the order of the table above.
-  std::int16_t Limit(int i) const {
-    return GetI16(span(), kLimitsOffset + 2 * static_cast<std::size_t>(i));
-  }
-  // The flag byte as stored (readers test for nonzero).
-  std::uint8_t Flag(Config30Flag f) const {
-    return bytes[kFlagsOffset + static_cast<std::size_t>(f)];
-  }
+  // Message limits, the ten int16 values at 254 in file order.
+  std::int16_t MaxMsgsLocal() const { return GetI16(span(), kLimitsOffset); }
+  std::int16_t MaxMsgs300() const { return GetI16(span(), kLimitsOffset + 2); }
+  std::int16_t MaxMsgs1200() const { return GetI16(span(), kLimitsOffset + 4); }
+  std::int16_t MaxMsgs2400() const { return GetI16(span(), kLimitsOffset + 6); }
+  std::int16_t MaxMsgs9600() const { return GetI16(span(), kLimitsOffset + 8); }
+  std::int16_t MaxConfMsgsLocal() const { return GetI16(span(), kLimitsOffset + 10); }
+  std::int16_t MaxConfMsgs300() const { return GetI16(span(), kLimitsOffset + 12); }
+  std::int16_t MaxConfMsgs1200() const { return GetI16(span(), kLimitsOffset + 14); }
+  std::int16_t MaxConfMsgs2400() const { return GetI16(span(), kLimitsOffset + 16); }
+  std::int16_t MaxConfMsgs9600() const { return GetI16(span(), kLimitsOffset + 18); }
+
+  // The six feature flags at 274 in file order.
+  bool EnableFiles() const { return GetFlag(span(), kFlagsOffset); }
+  bool EnablePage() const { return GetFlag(span(), kFlagsOffset + 1); }
+  bool EnableListMsgs() const { return GetFlag(span(), kFlagsOffset + 2); }
+  bool EnableListFiles() const { return GetFlag(span(), kFlagsOffset + 3); }
+  bool EnableSysInfo() const { return GetFlag(span(), kFlagsOffset + 4); }
+  bool ShowMsgCounts() const { return GetFlag(span(), kFlagsOffset + 5); }
 
   // Compression method n = 1..3 and external protocol n = 1..4, whose
   // entries have the same layout as in the current record.
   PackerDef Packer(int n) const;
   ProtocolDef ExtProtocol(int n) const;
 
-  std::uint8_t LoBitFilter(int board) const { return BoardByte(kLoBitFilterOffset, board); }
-  std::uint8_t HiBitFilter(int board) const { return BoardByte(kHiBitFilterOffset, board); }
-  std::uint8_t StripTaglines(int board) const { return BoardByte(kStripTaglinesOffset, board); }
+  // Per-board flags, board 1..200.
+  bool LoBitFilter(int board) const { return BoardFlag(kLoBitFilterOffset, board); }
+  bool HiBitFilter(int board) const { return BoardFlag(kHiBitFilterOffset, board); }
+  bool StripTaglines(int board) const { return BoardFlag(kStripTaglinesOffset, board); }
   std::string ConfShortName(int board) const {
     return GetCounted(span(),
                       kConfShortNameOffset + static_cast<std::size_t>(board - 1) * kConfShortNameSize,
@@ -107,8 +115,8 @@ struct Config30 : ByteImage<kConfig30Size> {
   }
 
  private:
-  std::uint8_t BoardByte(std::size_t offset, int board) const {
-    return bytes[offset + static_cast<std::size_t>(board - 1)];
+  bool BoardFlag(std::size_t offset, int board) const {
+    return GetFlag(span(), offset + static_cast<std::size_t>(board - 1));
   }
 };
 

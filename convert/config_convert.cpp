@@ -1,8 +1,5 @@
 #include "convert/config_convert.hpp"
 
-#include <algorithm>
-#include <array>
-
 namespace ostrel {
 
 namespace {
@@ -29,25 +26,25 @@ ProtocolDef ConvertProtocol(const ProtocolDef& old) {
 }
 
 void CopyLimits(const Config30& old, DoorConfig& cfg) {
-  cfg.SetMaxMsgsLocal(old.Limit(0));
-  cfg.SetMaxMsgs300(old.Limit(1));
-  cfg.SetMaxMsgs1200(old.Limit(2));
-  cfg.SetMaxMsgs2400(old.Limit(3));
-  cfg.SetMaxMsgs9600(old.Limit(4));
-  cfg.SetMaxConfMsgsLocal(old.Limit(5));
-  cfg.SetMaxConfMsgs300(old.Limit(6));
-  cfg.SetMaxConfMsgs1200(old.Limit(7));
-  cfg.SetMaxConfMsgs2400(old.Limit(8));
-  cfg.SetMaxConfMsgs9600(old.Limit(9));
+  cfg.SetMaxMsgsLocal(old.MaxMsgsLocal());
+  cfg.SetMaxMsgs300(old.MaxMsgs300());
+  cfg.SetMaxMsgs1200(old.MaxMsgs1200());
+  cfg.SetMaxMsgs2400(old.MaxMsgs2400());
+  cfg.SetMaxMsgs9600(old.MaxMsgs9600());
+  cfg.SetMaxConfMsgsLocal(old.MaxConfMsgsLocal());
+  cfg.SetMaxConfMsgs300(old.MaxConfMsgs300());
+  cfg.SetMaxConfMsgs1200(old.MaxConfMsgs1200());
+  cfg.SetMaxConfMsgs2400(old.MaxConfMsgs2400());
+  cfg.SetMaxConfMsgs9600(old.MaxConfMsgs9600());
 }
 
 void CopyFeatureFlags(const Config30& old, DoorConfig& cfg) {
-  cfg.SetEnableFiles(old.Flag(Config30Flag::kFiles) != 0);
-  cfg.SetEnablePage(old.Flag(Config30Flag::kPage) != 0);
-  cfg.SetEnableListMsgs(old.Flag(Config30Flag::kListMsgs) != 0);
-  cfg.SetEnableListFiles(old.Flag(Config30Flag::kListFiles) != 0);
-  cfg.SetEnableSysInfo(old.Flag(Config30Flag::kSysInfo) != 0);
-  cfg.SetShowMsgCounts(old.Flag(Config30Flag::kMsgCounts) != 0);
+  cfg.SetEnableFiles(old.EnableFiles());
+  cfg.SetEnablePage(old.EnablePage());
+  cfg.SetEnableListMsgs(old.EnableListMsgs());
+  cfg.SetEnableListFiles(old.EnableListFiles());
+  cfg.SetEnableSysInfo(old.EnableSysInfo());
+  cfg.SetShowMsgCounts(old.ShowMsgCounts());
 }
 
 // The 3.0 layout had no choice of built-in protocols: all six were offered.
@@ -66,9 +63,7 @@ DoorConfig ConvertConfig(const Config30& old) {
   DoorConfig cfg;  // all zero bytes
   cfg.SetVersion("3.1");
   cfg.SetSysopName(old.SysopName());
-  std::array<std::uint8_t, 4> reserved{};
-  std::ranges::copy(old.Reserved(), reserved.begin());
-  cfg.SetReserved(reserved);
+  cfg.SetReserved(old.Reserved());
   cfg.SetQwkBbsId(old.QwkBbsId());
   cfg.SetRaSystemPath(old.RaSystemPath());
   cfg.SetExitInfoPath(old.ExitInfoPath());
@@ -86,9 +81,9 @@ DoorConfig ConvertConfig(const Config30& old) {
     cfg.SetExtProtocol(n, ConvertProtocol(old.ExtProtocol(n)));
   }
   for (int b = 1; b <= kBoardCount; ++b) {
-    cfg.SetLoBitFilter(b, old.LoBitFilter(b) != 0);
-    cfg.SetHiBitFilter(b, old.HiBitFilter(b) != 0);
-    cfg.SetStripTaglines(b, old.StripTaglines(b) != 0);
+    cfg.SetLoBitFilter(b, old.LoBitFilter(b));
+    cfg.SetHiBitFilter(b, old.HiBitFilter(b));
+    cfg.SetStripTaglines(b, old.StripTaglines(b));
     cfg.SetConfShortName(b, old.ConfShortName(b));
   }
   return cfg;

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <termios.h>
 
+#include <csignal>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -242,7 +243,16 @@ TEST(UsrconvTest, ReadsOneKeyFromTerminalInRawModeAndRestoresIt) {
     out.append(buf, static_cast<std::size_t>(n));
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    ::usleep(10000);
+  }
+  if (done != pid) {
+    // Still waiting for a key it should already have taken.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
   ASSERT_EQ(::tcgetattr(master, &tio), 0);
   ::close(master);
 
