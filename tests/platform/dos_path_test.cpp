@@ -151,6 +151,20 @@ TEST_F(DosPathsTest, RelativePathsStartAtTheWorkingDirectory) {
   }
 }
 
+TEST_F(DosPathsTest, RemovedWorkingDirectoryFailsOnlyRelativePaths) {
+  const DosPaths paths = Paths();
+  MakeDir(tmp_ / "gone");
+  WorkingDirectoryGuard cwd(Host("gone"));
+  std::filesystem::remove(Host("gone"));
+  std::string host;
+  EXPECT_EQ(paths.TryResolve("OSTREL.ERR", host), kDosPathNotFound);
+  EXPECT_EQ(paths.TryResolve("\\RA", host), kDosPathNotFound);
+  ASSERT_EQ(paths.TryResolve("C:\\RA\\CONFIG.RA", host), 0);
+  EXPECT_EQ(host, Host("bbs/RA/Config.Ra"));
+  ASSERT_EQ(paths.TryResolve(Host("bbs/RA"), host), 0);
+  EXPECT_EQ(host, Host("bbs/RA"));
+}
+
 TEST_F(DosPathsTest, FindEntryNoCasePrefersTheExactSpelling) {
   EXPECT_EQ(FindEntryNoCase(Host("bbs/RA"), "CONFIG.RA"), "Config.Ra");
   EXPECT_EQ(FindEntryNoCase(Host("bbs/RA"), "Config.Ra"), "Config.Ra");
