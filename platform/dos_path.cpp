@@ -110,8 +110,13 @@ std::optional<std::string> DosPaths::DriveRoot(char letter) const {
 }
 
 std::uint16_t DosPaths::TryResolve(std::string_view path, std::string& host) const {
+  const bool has_drive = path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
+  const bool from_a_root = (has_drive && path.size() > 2 && IsSeparator(path[2])) ||
+                           (!path.empty() && path.front() == '/');
+  // A working directory that has been removed only matters to paths that
+  // start from it.
   const std::string cwd = WorkingDirectory();
-  if (cwd.empty()) return ErrnoToDos(errno);
+  if (cwd.empty() && !from_a_root) return kDosPathNotFound;
 
   // The root of the drive that holds the working directory (the most
   // specific mapping wins), or the host root when no drive holds it.
@@ -126,7 +131,7 @@ std::uint16_t DosPaths::TryResolve(std::string_view path, std::string& host) con
 
   PathStart start;
   std::string_view rest = path;
-  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+  if (has_drive) {
     std::optional<std::string> root = DriveRoot(path[0]);
     if (!root) return kDosBadDrive;
     rest = path.substr(2);

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include <fmt/core.h>
+
 #include "platform/dos_error.hpp"
 
 namespace ostrel {
@@ -145,18 +147,42 @@ void RecordFile::Write(std::span<const std::uint8_t> buf, std::source_location w
 
 std::uint16_t RecordFile::TryAppend(std::span<const std::uint8_t> buf, std::int64_t& record) {
   if (fd_ < 0) return kIoFileNotOpen;
-  // A second descriptor in append mode on the same file: the kernel places
-  // each write at the end atomically, whoever else is appending.
-  int afd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (afd < 0) return ErrnoToDos(errno);
-  ssize_t n = WriteFully(afd, buf.data(), buf.size());
-  int saved = errno;
-  off_t end = n < 0 ? -1 : ::lseek(afd, 0, SEEK_CUR);
-  ::close(afd);
-  if (n < 0) return saved == EBADF ? kIoNotOpenForOutput : kIoDiskWrite;
-  if (end < 0) return kCritSeekError;
-  record = (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(buf.size())) /
-           static_cast<std::int64_t>(record_size_);
+  const int access = ::fcntl(fd_, F_GETFL) & O_ACCMODE;
+  if (access == O_RDONLY) return kIoNotOpenForOutput;
+  const auto size = static_cast<std::int64_t>(record_size_);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return ErrnoToDos(errno);
+
+  off_t end = -1;
+  if (static_cast<std::int64_t>(st.st_size) % size != 0) {
+    // A damaged file with a partial record at its end: the new record goes
+    // at the whole-record count, over the partial tail, so that it can be
+    // read back by its number (a plain append would leave it misaligned).
+    const off_t at = static_cast<off_t>(static_cast<std::int64_t>(st.st_size) / size * size);
+    if (::lseek(fd_, at, SEEK_SET) < 0) return ErrnoToDos(errno);
+    if (WriteFully(fd_, buf.data(), buf.size()) < 0) {
+      return errno == EBADF ? std::uint16_t{kIoNotOpenForOutput} : std::uint16_t{kIoDiskWrite};
+    }
+    end = at + static_cast<off_t>(buf.size());
+  } else {
+    // A second descriptor in append mode on the same file: the kernel places
+    // each write at the end atomically, whoever else is appending. It is
+    // opened through /proc so that it is the very file this one has open,
+    // even when the name has since been given to another file.
+    int afd = ::open(fmt::format("/proc/self/fd/{}", fd_).c_str(),
+                     O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (afd < 0) afd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (afd < 0) return ErrnoToDos(errno);
+    const ssize_t n = WriteFully(afd, buf.data(), buf.size());
+    const int saved = errno;
+    end = n < 0 ? -1 : ::lseek(afd, 0, SEEK_CUR);
+    ::close(afd);
+    if (n < 0) return saved == EBADF ? std::uint16_t{kIoNotOpenForOutput} : std::uint16_t{kIoDiskWrite};
+    if (end < 0) return kCritSeekError;
+    // Like a DOS seek to the end and write: the file stands behind the record.
+    if (::lseek(fd_, end, SEEK_SET) < 0) return ErrnoToDos(errno);
+  }
+  record = (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(buf.size())) / size;
   return 0;
 }
 

@@ -62,7 +62,10 @@ class RecordFile {
 
   // Appends one record at the end of the file in one write(2) with O_APPEND
   // semantics, so that two processes appending at once never land on the
-  // same record; returns the record number where it landed.
+  // same record; returns the record number where it landed. A file that
+  // ends in a partial record (damaged) gets the new record at the
+  // whole-record count, over the partial tail. Afterwards the file stands
+  // behind the new record.
   [[nodiscard]] std::uint16_t TryAppend(std::span<const std::uint8_t> buf, std::int64_t& record);
   std::int64_t Append(std::span<const std::uint8_t> buf,
                       std::source_location where = std::source_location::current());

@@ -1,0 +1,360 @@
+// `MessageBase`: reading and writing the board's Hudson message base.
+#include "formats/message_base.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos_error.hpp"
+#include "platform/dos_path.hpp"
+#include "platform/region_lock.hpp"
+
+namespace ostrel {
+
+namespace {
+
+// Records of type T from a byte buffer holding whole records.
+template <typename T>
+std::vector<T> RecordsFrom(std::span<const std::uint8_t> data) {
+  std::vector<T> records(data.size() / T::kSize);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(i * T::kSize), T::kSize,
+                records[i].bytes.begin());
+  }
+  return records;
+}
+
+// An ECHOMAIL.BBS / NETMAIL.BBS descriptor opened for appending, created
+// when missing. Opening without truncation lets two nodes create the file at
+// once without one wiping the other's word.
+class AppendOnlyFile {
+ public:
+  explicit AppendOnlyFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw RunTimeError(ErrnoToDos(errno));
+  }
+  AppendOnlyFile(const AppendOnlyFile&) = delete;
+  AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+  ~AppendOnlyFile() { ::close(fd_); }
+
+  void Append(std::span<const std::uint8_t> data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw RunTimeError(kIoDiskWrite);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string BaseFilePath(const std::string& host_dir, std::string_view name) {
+  std::string dir = host_dir;
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir += '/';
+  if (auto found = FindEntryNoCase(host_dir.empty() ? "." : host_dir, name)) return dir + *found;
+  return dir + std::string(name);
+}
+
+void CreateEmptyBase(const std::string& host_dir) {
+  MsgInfoRecord info;
+  std::string info_bytes(info.bytes.begin(), info.bytes.end());
+  auto write = [&](std::string_view name, std::string_view data) {
+    if (std::uint16_t err = WriteWholeFile(BaseFilePath(host_dir, name), data); err != 0) {
+      throw RunTimeError(err);
+    }
+  };
+  write(kMsgInfoFile, info_bytes);
+  for (std::string_view name :
+       {kMsgIdxFile, kMsgToIdxFile, kMsgHdrFile, kMsgTxtFile, kLastReadFile}) {
+    write(name, "");
+  }
+}
+
+// ---------------------------------------------------------------- reader
+
+MessageReader::MessageReader(const std::string& host_dir) {
+  hdr_.Open(BaseFilePath(host_dir, kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
+  txt_.Open(BaseFilePath(host_dir, kMsgTxtFile), MsgTxtRecord::kSize, OpenMode::kReadWrite);
+}
+
+MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) {
+  MsgHdrRecord header;
+  hdr_.Seek(position);
+  hdr_.Read(header.span());
+  return header;
+}
+
+std::uint16_t MessageReader::TryReadHeader(std::int64_t position, MsgHdrRecord& out) {
+  if (std::uint16_t err = hdr_.TrySeek(position); err != 0) return err;
+  return hdr_.TryRead(out.span());
+}
+
+std::vector<MsgTxtRecord> MessageReader::ReadTextRecords(const MsgHdrRecord& header) {
+  // Other software writes texts of more than 255 records, so the whole word
+  // counts. A damaged header may point past the end of the file: the text
+  // then ends with the last record there is.
+  std::int64_t start = header.StartBlock();
+  std::int64_t count = txt_.RecordCount();
+  std::int64_t wanted = header.NumBlocks();
+  std::int64_t have = std::clamp<std::int64_t>(count - start, 0, wanted);
+  if (have == 0) return {};
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(have) * MsgTxtRecord::kSize);
+  txt_.Seek(start);
+  txt_.Read(data);
+  return RecordsFrom<MsgTxtRecord>(data);
+}
+
+std::string MessageReader::ReadText(const MsgHdrRecord& header) {
+  return JoinText(ReadTextRecords(header));
+}
+
+// ------------------------------------------------------------------ lock
+
+MessageBase::Lock::Lock(const MessageBase& base) : clock_(&base.clock_) {
+  if (!base.locking_available_) return;
+  region_ = std::make_unique<RegionLock>();
+  if (std::uint16_t err = region_->Open(base.FilePath(kMsgInfoFile)); err != 0) {
+    throw RunTimeError(err);
+  }
+  // The result does not matter: a lock that cannot be had within its
+  // retries lets the write go ahead unlocked.
+  (void)region_->Lock(*clock_, kLockRetries);
+}
+
+MessageBase::Lock::Lock(Lock&& other) noexcept
+    : region_(std::move(other.region_)), clock_(other.clock_) {}
+
+MessageBase::Lock::~Lock() {
+  if (region_ && region_->Held()) (void)region_->Unlock(*clock_, kLockRetries);
+}
+
+bool MessageBase::Lock::Held() const { return region_ && region_->Held(); }
+
+// ------------------------------------------------------------ MessageBase
+
+MessageBase::MessageBase(std::string host_dir, Clock& clock)
+    : dir_(std::move(host_dir)), clock_(clock) {}
+
+bool MessageBase::RunLockTest() {
+  RegionLock test;
+  if (std::uint16_t err = test.Open(FilePath(kMsgInfoFile)); err != 0) throw RunTimeError(err);
+  std::uint16_t result = test.Lock(clock_, kLockTestRetries);
+  locking_available_ = false;
+  if (result == kDosOk) {
+    (void)test.Unlock(clock_, kLockTestRetries);
+    locking_available_ = true;
+  }
+  return locking_available_;
+}
+
+MsgInfoRecord MessageBase::ReadInfo() const {
+  RecordFile file;
+  file.Open(FilePath(kMsgInfoFile), MsgInfoRecord::kSize, OpenMode::kReadWrite);
+  MsgInfoRecord info;
+  file.Read(info.span());
+  return info;
+}
+
+std::uint16_t MessageBase::TryReadInfo(MsgInfoRecord& out) const {
+  RecordFile file;
+  if (std::uint16_t err = file.TryOpen(FilePath(kMsgInfoFile), MsgInfoRecord::kSize,
+                                       OpenMode::kReadWrite);
+      err != 0) {
+    return err;
+  }
+  return file.TryRead(out.span());
+}
+
+std::vector<MsgIdxRecord> MessageBase::ReadIndex() const {
+  RecordFile file;
+  file.Open(FilePath(kMsgIdxFile), MsgIdxRecord::kSize, OpenMode::kReadWrite);
+  std::int64_t count = file.RecordCount();
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(count) * MsgIdxRecord::kSize);
+  if (!data.empty()) file.Read(data);
+  return RecordsFrom<MsgIdxRecord>(data);
+}
+
+void MessageBase::ScanIndex(const IndexVisitor& visit) const {
+  std::vector<MsgIdxRecord> index = ReadIndex();
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    if (!IsHudsonBoard(index[i].Board())) continue;
+    if (!visit(static_cast<std::int64_t>(i), index[i])) return;
+  }
+}
+
+void MessageBase::ScanIndexBackward(const IndexVisitor& visit) const {
+  std::vector<MsgIdxRecord> index = ReadIndex();
+  for (std::size_t i = index.size(); i-- > 0;) {
+    if (!IsHudsonBoard(index[i].Board())) continue;
+    if (!visit(static_cast<std::int64_t>(i), index[i])) return;
+  }
+}
+
+MsgHdrRecord MessageBase::ReadHeader(std::int64_t position) const {
+  return OpenReader().ReadHeader(position);
+}
+
+std::vector<MsgTxtRecord> MessageBase::ReadTextRecords(const MsgHdrRecord& header) const {
+  return OpenReader().ReadTextRecords(header);
+}
+
+std::string MessageBase::ReadText(const MsgHdrRecord& header) const {
+  return OpenReader().ReadText(header);
+}
+
+LastReadStatus MessageBase::TryReadLastRead(std::int32_t user_record,
+                                            LastReadRecord& out) const {
+  RecordFile file;
+  file.Open(FilePath(kLastReadFile), LastReadRecord::kSize, OpenMode::kReadWrite);
+  if (user_record < 0 || file.TrySeek(user_record) != 0) return LastReadStatus::kBadPosition;
+  if (file.TryRead(out.span()) != 0) return LastReadStatus::kShortRead;
+  return LastReadStatus::kOk;
+}
+
+LastReadRecord MessageBase::ReadLastRead(std::int32_t user_record) const {
+  RecordFile file;
+  file.Open(FilePath(kLastReadFile), LastReadRecord::kSize, OpenMode::kReadWrite);
+  LastReadRecord record;
+  file.Seek(user_record);
+  file.Read(record.span());
+  return record;
+}
+
+void MessageBase::WriteLastRead(std::int32_t user_record, const LastReadRecord& record) const {
+  RecordFile file;
+  file.Open(FilePath(kLastReadFile), LastReadRecord::kSize, OpenMode::kReadWrite);
+  file.Seek(user_record);
+  file.Write(record.span());
+}
+
+bool MessageBase::SetReceived(std::int64_t position, bool received,
+                              std::optional<std::int16_t> only_msg_num) const {
+  Lock lock = TakeLock();
+  RecordFile file;
+  file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
+  MsgHdrRecord header;
+  file.Seek(position);
+  file.Read(header.span());
+  if (only_msg_num && header.MsgNum() != *only_msg_num) return false;
+  std::uint8_t attr = header.MsgAttr();
+  header.SetMsgAttr(received ? static_cast<std::uint8_t>(attr | AttrReceived)
+                             : static_cast<std::uint8_t>(attr & ~AttrReceived));
+  file.Seek(position);
+  file.Write(header.span());
+  return true;
+}
+
+AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::string_view text,
+                                        const std::function<void(std::int16_t)>& numbered) const {
+  std::vector<MsgTxtRecord> records = SplitText(text);
+  return AppendMessage(header, records, numbered);
+}
+
+AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const MsgTxtRecord> text,
+                                        const std::function<void(std::int16_t)>& numbered) const {
+  AppendResult result;
+  const int board = header.Board();
+  if (!IsHudsonBoard(board)) {
+    result.status = AppendStatus::kBadBoard;
+    return result;
+  }
+  if (text.size() > kMaxWrittenBlocks) text = text.first(kMaxWrittenBlocks);
+
+  // The lock comes first: MSGINFO.BBS and the end of MSGTXT.BBS are only
+  // worth reading while no other writer can move them.
+  Lock lock = TakeLock();
+
+  RecordFile info_file;
+  info_file.Open(FilePath(kMsgInfoFile), MsgInfoRecord::kSize, OpenMode::kReadWrite);
+  MsgInfoRecord info;
+  info_file.Read(info.span());
+
+  RecordFile txt_file;
+  txt_file.Open(FilePath(kMsgTxtFile), MsgTxtRecord::kSize, OpenMode::kReadWrite);
+  std::int64_t txt_count = txt_file.RecordCount();
+
+  // A number above 32767 would read as a deleted message, and a text that
+  // starts beyond record 65535 cannot be pointed at: the base is full.
+  if (info.HighMsg() >= kHighestMsgNum || txt_count > 0xFFFF) return result;
+
+  const auto msg_num = static_cast<std::uint16_t>(info.HighMsg() + 1);
+  info.SetHighMsg(msg_num);
+  info.SetTotalMsgs(static_cast<std::uint16_t>(info.TotalMsgs() + 1));
+  info.SetTotalOnBoard(board, static_cast<std::uint16_t>(info.TotalOnBoard(board) + 1));
+  if (numbered) numbered(static_cast<std::int16_t>(msg_num));
+
+  // All text records go out in one write, so they stay together even when
+  // the write had to go ahead without the lock; the header points where
+  // they landed.
+  std::int64_t start = txt_count;
+  if (!text.empty()) {
+    std::vector<std::uint8_t> data;
+    data.reserve(text.size() * MsgTxtRecord::kSize);
+    for (const MsgTxtRecord& record : text) {
+      data.insert(data.end(), record.bytes.begin(), record.bytes.end());
+    }
+    start = txt_file.Append(data);
+    if (start > 0xFFFF) return result;
+  }
+  txt_file.Close();
+
+  header.SetMsgNum(static_cast<std::int16_t>(msg_num));
+  header.SetStartBlock(static_cast<std::uint16_t>(start));
+  header.SetNumBlocks(static_cast<std::uint16_t>(text.size()));
+  header.SetSeeAlso(0);
+  header.SetTimesRead(0);
+  header.SetCost(0);
+  header.SetNetAttr(0);
+
+  RecordFile hdr_file;
+  hdr_file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
+  std::int64_t header_record = hdr_file.Append(header.span());
+  hdr_file.Close();
+
+  info_file.Seek(0);
+  info_file.Write(info.span());
+  info_file.Close();
+
+  // The addressee goes to MSGTOIDX.BBS byte for byte as the header holds it.
+  MsgToIdxRecord to;
+  std::copy_n(header.bytes.begin() + 42, MsgToIdxRecord::kSize, to.bytes.begin());
+  RecordFile to_file;
+  to_file.Open(FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize, OpenMode::kReadWrite);
+  (void)to_file.Append(to.span());
+  to_file.Close();
+
+  MsgIdxRecord entry;
+  entry.SetMsgNum(static_cast<std::int16_t>(msg_num));
+  entry.SetBoard(static_cast<std::uint8_t>(board));
+  RecordFile idx_file;
+  idx_file.Open(FilePath(kMsgIdxFile), MsgIdxRecord::kSize, OpenMode::kReadWrite);
+  (void)idx_file.Append(entry.span());
+
+  result.status = AppendStatus::kAppended;
+  result.msg_num = static_cast<std::int16_t>(msg_num);
+  result.header_record = header_record;
+  result.start_block = static_cast<std::uint16_t>(start);
+  result.num_blocks = static_cast<std::uint16_t>(text.size());
+  return result;
+}
+
+void MessageBase::AppendMailWord(MailKind kind, std::int64_t header_record) const {
+  std::string_view name = kind == MailKind::kEchomail ? kEchomailFile : kNetmailFile;
+  std::uint8_t word[2];
+  PutU16(word, 0, static_cast<std::uint16_t>(header_record));
+  AppendOnlyFile file(FilePath(name));
+  file.Append(word);
+}
+
+}  // namespace ostrel
