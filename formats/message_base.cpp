@@ -95,6 +95,11 @@ MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) {
   return header;
 }
 
+std::uint16_t MessageReader::TryReadHeader(std::int64_t position, MsgHdrRecord& out) {
+  if (std::uint16_t err = hdr_.TrySeek(position); err != 0) return err;
+  return hdr_.TryRead(out.span());
+}
+
 std::vector<MsgTxtRecord> MessageReader::ReadTextRecords(const MsgHdrRecord& header) {
   // Other software writes texts of more than 255 records, so the whole word
   // counts. A damaged header may point past the end of the file: the text
@@ -161,6 +166,16 @@ MsgInfoRecord MessageBase::ReadInfo() const {
   return info;
 }
 
+std::uint16_t MessageBase::TryReadInfo(MsgInfoRecord& out) const {
+  RecordFile file;
+  if (std::uint16_t err = file.TryOpen(FilePath(kMsgInfoFile), MsgInfoRecord::kSize,
+                                       OpenMode::kReadWrite);
+      err != 0) {
+    return err;
+  }
+  return file.TryRead(out.span());
+}
+
 std::vector<MsgIdxRecord> MessageBase::ReadIndex() const {
   RecordFile file;
   file.Open(FilePath(kMsgIdxFile), MsgIdxRecord::kSize, OpenMode::kReadWrite);
@@ -223,18 +238,21 @@ void MessageBase::WriteLastRead(std::int32_t user_record, const LastReadRecord& 
   file.Write(record.span());
 }
 
-void MessageBase::SetReceived(std::int64_t position, bool received) const {
+bool MessageBase::SetReceived(std::int64_t position, bool received,
+                              std::optional<std::int16_t> only_msg_num) const {
   Lock lock = TakeLock();
   RecordFile file;
   file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
   MsgHdrRecord header;
   file.Seek(position);
   file.Read(header.span());
+  if (only_msg_num && header.MsgNum() != *only_msg_num) return false;
   std::uint8_t attr = header.MsgAttr();
   header.SetMsgAttr(received ? static_cast<std::uint8_t>(attr | AttrReceived)
                              : static_cast<std::uint8_t>(attr & ~AttrReceived));
   file.Seek(position);
   file.Write(header.span());
+  return true;
 }
 
 AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::string_view text,
