@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ std::string PathBeside(const std::string& target, std::string_view name) {
   if (dir == ".") return entry;
   if (dir == "/") return "/" + entry;
   return dir + "/" + entry;
+}
+
+std::string FileBehindLinks(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 std::uint16_t TrySyncFile(const RecordFile& file) {
