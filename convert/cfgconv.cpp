@@ -1,3 +1,4 @@
+// CFGCONV's flow: read the 3.0 record, convert it, put the new file in place.
 #include "convert/cfgconv.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Building a file beside its target and putting it in place in one step.
 #include "convert/replace_file.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// USRCONV's flow: ask, convert OSUSER.DAT record by record, keep OSUSER.OLD.
 #include "convert/usrconv.hpp"
 
 #include <cctype>
