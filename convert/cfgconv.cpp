@@ -1,3 +1,4 @@
+// CFGCONV's flow: read the 3.0 record, convert it, put the new file in place.
 #include "convert/cfgconv.hpp"
 
 #include <cctype>
@@ -26,7 +27,8 @@ bool LooksLikeDosPath(const std::string& name) {
 
 // Writes the converted record beside `target` and renames it over it. The
 // old file stays complete until the rename replaces it in one step.
-void PutInPlace(const std::string& target, const DoorConfig& config) {
+void PutInPlace(const std::string& name, const DoorConfig& config) {
+  const std::string target = FileBehindLinks(name);
   std::string new_path = PathBeside(target, kNewFileName);
   RecordFile out;
   out.Open(new_path, DoorConfig::kSize, OpenMode::kCreate);

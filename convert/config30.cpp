@@ -1,3 +1,4 @@
+// The entries of the 3.0 configuration record that share the current layout.
 #include "convert/config30.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// 3.0 configuration record -> current DoorConfig record.
 #include "convert/config_convert.hpp"
 
 namespace ostrel {

@@ -1,3 +1,4 @@
+// One key without echo from a terminal (raw mode) or one byte from a pipe or file.
 #include "convert/key_input.hpp"
 
 #include <cerrno>

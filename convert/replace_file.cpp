@@ -1,7 +1,9 @@
+// Building a file beside its target and putting it in place in one step.
 #include "convert/replace_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +44,14 @@ std::string PathBeside(const std::string& target, std::string_view name) {
   if (dir == ".") return entry;
   if (dir == "/") return "/" + entry;
   return dir + "/" + entry;
+}
+
+std::string FileBehindLinks(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 std::uint16_t TrySyncFile(const RecordFile& file) {

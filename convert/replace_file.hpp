@@ -21,6 +21,11 @@ namespace ostrel {
 // spelling found on disk when such an entry exists.
 [[nodiscard]] std::string PathBeside(const std::string& target, std::string_view name);
 
+// The file that `path` names after following symbolic links, so that a
+// converted file replaces the file the other programs read rather than a
+// link to it; `path` itself when it cannot be resolved.
+[[nodiscard]] std::string FileBehindLinks(const std::string& path);
+
 // Flushes an open file's data to disk (a rename over the old file must
 // never be able to leave an empty file behind after a crash).
 [[nodiscard]] std::uint16_t TrySyncFile(const RecordFile& file);

@@ -1,3 +1,4 @@
+// The converters' report of a run-time error.
 #include "convert/run_report.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// 3.0 door user record -> current DoorUser record.
 #include "convert/user_convert.hpp"
 
 #include <algorithm>

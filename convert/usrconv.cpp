@@ -1,3 +1,4 @@
+// USRCONV's flow: ask, convert OSUSER.DAT record by record, keep OSUSER.OLD.
 #include "convert/usrconv.hpp"
 
 #include <cctype>
@@ -43,14 +44,15 @@ int RunUsrConv(std::ostream& out, const KeyReader& read_key, Clock& clock) {
   }
   out << "Converting old 3.0 OSUSER.DAT to 3.1 format...\n" << std::flush;
 
-  const std::string dat_path = PathBeside("OSUSER.DAT", "OSUSER.DAT");
+  const std::string dat_name = PathBeside("OSUSER.DAT", "OSUSER.DAT");
   RecordFile in;
-  if (in.TryOpen(dat_path, kUser30Size, OpenMode::kRead) != 0) {
+  if (in.TryOpen(dat_name, kUser30Size, OpenMode::kRead) != 0) {
     out << "\n\aOSUSER.DAT not found! Aborting...\n" << std::flush;
     clock.Sleep(kNotFoundPauseMs);
     return 0;
   }
 
+  const std::string dat_path = FileBehindLinks(dat_name);
   const std::string new_path = PathBeside(dat_path, "OSUSER.NEW");
   RecordFile converted;
   converted.Open(new_path, DoorUser::kSize, OpenMode::kCreate);

@@ -133,6 +133,23 @@ TEST(CfgconvTest, BuildsNewFileBesideTheTargetNotInCurrentDirectory) {
   EXPECT_THAT(testing::ScratchDir::NamesOf(board / "cfg"), ::testing::ElementsAre("ostrel.cfg"));
 }
 
+// The door may be given the link or the file behind it: both must read the
+// converted record, so the file is replaced and the link kept.
+TEST(CfgconvTest, ConvertsTheFileBehindASymbolicLink) {
+  ScratchDir work;
+  ScratchDir board;
+  WriteBytes(board / "OSTREL.CFG", BuildImages().old_file);
+  std::filesystem::create_symlink(board / "OSTREL.CFG", work / "ostrel.cfg");
+
+  auto result = RunProgram(Cfgconv(), {"ostrel.cfg"}, work.Path());
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(work / "ostrel.cfg"));
+  EXPECT_EQ(ReadBytes(board / "OSTREL.CFG"), BuildImages().expected);
+  EXPECT_THAT(work.Names(), ::testing::ElementsAre("ostrel.cfg"));
+  EXPECT_THAT(board.Names(), ::testing::ElementsAre("OSTREL.CFG"));
+}
+
 TEST(CfgconvTest, ResolvesDosPathThroughDriveMapping) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "ostrel");

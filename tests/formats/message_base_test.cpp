@@ -344,6 +344,12 @@ TEST_F(MessageBaseTest, MailProcessorWordsAreAppendedToTheFileOfAnyCase) {
   base_.AppendMailWord(MailKind::kNetmail, 3);
   EXPECT_EQ(dir_.Read("netmail.bbs"), std::string("\x02\x00\x03\x00", 4));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("NETMAIL.BBS")));
+
+  // A damaged file ending in half a word: the new word goes at the whole
+  // word count, where the mail processor will look for it.
+  dir_.Write("netmail.bbs", std::string("\x02\x00\x09", 3));
+  base_.AppendMailWord(MailKind::kNetmail, 4);
+  EXPECT_EQ(dir_.Read("netmail.bbs"), std::string("\x02\x00\x04\x00", 4));
 }
 
 TEST_F(MessageBaseTest, FilesAreFoundWhateverTheirCase) {
