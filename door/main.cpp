@@ -1,0 +1,2 @@
+// The door program: runs one call.
+int main() { return 0; }
