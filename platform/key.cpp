@@ -197,6 +197,7 @@ void KeyParser::Tick(KeyTime now) {
   if (pending_.empty() || now - pending_since_ < options_.escape_delay) return;
   std::string held = std::move(pending_);
   pending_.clear();
+  overlong_ = false;
   if (static_cast<std::uint8_t>(held[0]) != kEsc) return;  // a broken UTF-8 character
   if (held == "\x1bO") {
     Emit(Key::Alt('O'));  // Alt-O, not the start of ESC O P
@@ -305,18 +306,28 @@ void KeyParser::TakeEscape(std::uint8_t byte, KeyTime now) {
     return;
   }
   if (byte >= 0x20 && byte <= 0x3F) {  // parameters and intermediates
-    pending_ += static_cast<char>(byte);
-    if (pending_.size() > kMaxSequence) pending_.clear();
+    // An overlong sequence is read to its end but not kept.
+    if (pending_.size() < kMaxSequence) {
+      pending_ += static_cast<char>(byte);
+    } else {
+      overlong_ = true;
+    }
     return;
   }
   if (byte >= 0x40 && byte <= 0x7E) {
     pending_ += static_cast<char>(byte);
+    if (overlong_) {
+      pending_.clear();
+      overlong_ = false;
+      return;
+    }
     FinishCsi();
     return;
   }
   // A control or high byte cannot be part of the sequence: drop the sequence
   // and read the byte on its own.
   pending_.clear();
+  overlong_ = false;
   Take(byte, now);
 }
 

@@ -116,6 +116,7 @@ class KeyParser {
 
   KeyParserOptions options_;
   std::string pending_;  // an unfinished escape sequence or UTF-8 character
+  bool overlong_ = false;  // the pending sequence grew too long to keep
   KeyTime pending_since_{0};
   std::deque<Key> keys_;
 };
