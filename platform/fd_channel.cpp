@@ -78,6 +78,14 @@ void FdChannel::Prepare(End& end, int open_flags) {
   if (::fstat(end.borrowed, &info) != 0) return;  // every call will report the loss
   end.socket = S_ISSOCK(info.st_mode);
   end.tty = ::isatty(end.borrowed) == 1;
+  end.queued_output = end.tty;
+  if (end.socket) {
+    int domain = 0;
+    socklen_t size = sizeof(domain);
+    if (::getsockopt(end.borrowed, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0) {
+      end.queued_output = domain == AF_INET || domain == AF_INET6;
+    }
+  }
   // Sockets take MSG_DONTWAIT per call. A regular file never blocks, and a
   // second open would lose the inherited file position.
   if (end.socket || S_ISREG(info.st_mode)) return;
@@ -206,15 +214,15 @@ bool FdChannel::PeerPresent() {
 LineStatus FdChannel::Drain() {
   if (lost_) return LineStatus::kCarrierLost;
   if (stalled_) return LineStatus::kOutputStalled;
-  // Bytes in a pipe or file already sit where the reader will find them, and
-  // stay there when this side closes.
-  if (!output_.tty && !output_.socket) return LineStatus::kOk;
+  // Bytes in a pipe, a file or a local socket already sit where the reader
+  // will find them, and stay there when this side closes.
+  if (!output_.queued_output) return LineStatus::kOk;
   int last_queued = -1;
   std::int64_t idle_ms = 0;
   for (;;) {
     int queued = 0;
-    // TIOCOUTQ on a terminal: bytes not yet sent; on a socket (where it is
-    // SIOCOUTQ): bytes the peer has not yet taken (acknowledged for TCP).
+    // TIOCOUTQ on a terminal: bytes not yet sent; on a TCP socket (where it
+    // is SIOCOUTQ): bytes the peer has not yet acknowledged.
     if (::ioctl(output_.Io(), TIOCOUTQ, &queued) != 0 || queued <= 0) break;
     if (!PeerPresent()) return LineStatus::kCarrierLost;
     if (last_queued < 0 || queued < last_queued) {

@@ -64,6 +64,10 @@ class FdChannel {
     int restore_flags = -1;    // old file status flags, when O_NONBLOCK was forced
     bool socket = false;
     bool tty = false;
+    // Whether written bytes wait in a queue on this side until the peer has
+    // them (a terminal's output queue, a network socket's unacknowledged
+    // bytes) - the queue a drain waits on.
+    bool queued_output = false;
     [[nodiscard]] int Io() const { return twin.Valid() ? twin.Get() : borrowed; }
   };
 
