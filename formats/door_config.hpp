@@ -142,7 +142,8 @@ struct DoorConfig : ByteImage<5486> {
   // The configuration a new file starts with: zero bytes, then Version
   // "3.1", the three default archivers, the four DSZ protocols, each board's
   // short name from the first 10 characters of its MESSAGES.RA name
-  // (`board_names[b - 1]`; missing or empty names give empty short names)
+  // (`board_names[b - 1]` as MESSAGES.RA holds it, not the blank-padded
+  // table form; missing or empty names give empty short names)
   // and the three per-board filter flags on.
   static DoorConfig Defaults(std::span<const std::string> board_names = {});
   // The default compression methods 1..3 and external protocols 1..4 (also

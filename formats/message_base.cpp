@@ -27,34 +27,14 @@ std::vector<T> RecordsFrom(std::span<const std::uint8_t> data) {
   return records;
 }
 
-// An ECHOMAIL.BBS / NETMAIL.BBS descriptor opened for appending, created
-// when missing. Opening without truncation lets two nodes create the file at
-// once without one wiping the other's word.
-class AppendOnlyFile {
- public:
-  explicit AppendOnlyFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw RunTimeError(ErrnoToDos(errno));
-  }
-  AppendOnlyFile(const AppendOnlyFile&) = delete;
-  AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
-  ~AppendOnlyFile() { ::close(fd_); }
-
-  void Append(std::span<const std::uint8_t> data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw RunTimeError(kIoDiskWrite);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
- private:
-  int fd_;
-};
+// Creates ECHOMAIL.BBS / NETMAIL.BBS when missing. Creating without
+// truncation lets two nodes do it at once without one wiping the other's
+// word.
+void CreateIfMissing(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -93,6 +73,11 @@ MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) {
   hdr_.Seek(position);
   hdr_.Read(header.span());
   return header;
+}
+
+std::uint16_t MessageReader::TryReadHeader(std::int64_t position, MsgHdrRecord& out) {
+  if (std::uint16_t err = hdr_.TrySeek(position); err != 0) return err;
+  return hdr_.TryRead(out.span());
 }
 
 std::vector<MsgTxtRecord> MessageReader::ReadTextRecords(const MsgHdrRecord& header) {
@@ -161,6 +146,16 @@ MsgInfoRecord MessageBase::ReadInfo() const {
   return info;
 }
 
+std::uint16_t MessageBase::TryReadInfo(MsgInfoRecord& out) const {
+  RecordFile file;
+  if (std::uint16_t err = file.TryOpen(FilePath(kMsgInfoFile), MsgInfoRecord::kSize,
+                                       OpenMode::kReadWrite);
+      err != 0) {
+    return err;
+  }
+  return file.TryRead(out.span());
+}
+
 std::vector<MsgIdxRecord> MessageBase::ReadIndex() const {
   RecordFile file;
   file.Open(FilePath(kMsgIdxFile), MsgIdxRecord::kSize, OpenMode::kReadWrite);
@@ -223,18 +218,21 @@ void MessageBase::WriteLastRead(std::int32_t user_record, const LastReadRecord& 
   file.Write(record.span());
 }
 
-void MessageBase::SetReceived(std::int64_t position, bool received) const {
+bool MessageBase::SetReceived(std::int64_t position, bool received,
+                              std::optional<std::int16_t> only_msg_num) const {
   Lock lock = TakeLock();
   RecordFile file;
   file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
   MsgHdrRecord header;
   file.Seek(position);
   file.Read(header.span());
+  if (only_msg_num && header.MsgNum() != *only_msg_num) return false;
   std::uint8_t attr = header.MsgAttr();
   header.SetMsgAttr(received ? static_cast<std::uint8_t>(attr | AttrReceived)
                              : static_cast<std::uint8_t>(attr & ~AttrReceived));
   file.Seek(position);
   file.Write(header.span());
+  return true;
 }
 
 AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::string_view text,
@@ -335,8 +333,11 @@ void MessageBase::AppendMailWord(MailKind kind, std::int64_t header_record) cons
   std::string_view name = kind == MailKind::kEchomail ? kEchomailFile : kNetmailFile;
   std::uint8_t word[2];
   PutU16(word, 0, static_cast<std::uint16_t>(header_record));
-  AppendOnlyFile file(FilePath(name));
-  file.Append(word);
+  const std::string path = FilePath(name);
+  CreateIfMissing(path);
+  RecordFile file;
+  file.Open(path, sizeof word, OpenMode::kReadWrite);
+  (void)file.Append(word);
 }
 
 }  // namespace ostrel

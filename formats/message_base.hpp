@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class MessageReader {
 
   [[nodiscard]] std::int64_t HeaderCount() const { return hdr_.RecordCount(); }
   [[nodiscard]] MsgHdrRecord ReadHeader(std::int64_t position);
+  // For a damaged base whose MSGIDX.BBS runs longer than MSGHDR.BBS: the
+  // DOS number of a failed read (0 = read) instead of a run-time error.
+  [[nodiscard]] std::uint16_t TryReadHeader(std::int64_t position, MsgHdrRecord& out);
   // The records StartBlock .. StartBlock + NumBlocks - 1 (the whole 16-bit
   // count); a run that reaches past the end of MSGTXT.BBS ends there.
   [[nodiscard]] std::vector<MsgTxtRecord> ReadTextRecords(const MsgHdrRecord& header);
@@ -138,6 +142,9 @@ class MessageBase {
   [[nodiscard]] Lock TakeLock() const { return Lock(*this); }
 
   [[nodiscard]] MsgInfoRecord ReadInfo() const;
+  // The same for a caller with a message of its own: the DOS number of a
+  // failed open or read (0 = read).
+  [[nodiscard]] std::uint16_t TryReadInfo(MsgInfoRecord& out) const;
 
   // The whole of MSGIDX.BBS in one read; element i is the entry at
   // position i (entries of any board, deleted ones included).
@@ -162,7 +169,11 @@ class MessageBase {
 
   // Sets or clears `AttrReceived` of the header at `position` under the
   // lock: read, change bit 4 of MsgAttr, write back. Nothing else changes.
-  void SetReceived(std::int64_t position, bool received) const;
+  // With `only_msg_num`, a header that no longer carries that number (the
+  // base was rebuilt since the position was taken) is left alone. Returns
+  // whether the header was written.
+  bool SetReceived(std::int64_t position, bool received,
+                   std::optional<std::int16_t> only_msg_num = std::nullopt) const;
 
   // Appends one message. The header carries everything but the numbers:
   // MsgNum, StartBlock and NumBlocks are set here, SeeAlso, TimesRead, Cost

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,17 @@ TEST(DropFileTest, ReadsTheFile) {
   const DropFileResult missing = ReadDropFile(dir.Join("none"), info);
   EXPECT_EQ(missing.status, DropFileStatus::kOpenFailed);
   EXPECT_EQ(missing.dos_error, kDosFileNotFound);
+}
+
+TEST(DropFileTest, RandomBytesNeverCrash) {
+  std::mt19937 random(1);
+  const std::string alphabet = "0123456789 -COMBAUD,\r\n\x1a\xff";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 200, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    DropFileInfo info;
+    (void)ParseDropFile(text, info);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,6 +268,12 @@ TEST_F(MessageBaseTest, ReceivedMarkChangesOnlyBitFour) {
   EXPECT_EQ(dir_.Read(kMsgHdrFile), after);
   base_.SetReceived(1, false);
   EXPECT_EQ(dir_.Read(kMsgHdrFile), before);
+
+  // Asked for a number the header no longer carries, nothing is written.
+  EXPECT_FALSE(base_.SetReceived(1, true, std::int16_t{3}));
+  EXPECT_EQ(dir_.Read(kMsgHdrFile), before);
+  EXPECT_TRUE(base_.SetReceived(1, true, std::int16_t{2}));
+  EXPECT_NE(dir_.Read(kMsgHdrFile), before);
 }
 
 TEST_F(MessageBaseTest, LastReadRecordsByUserRecordNumber) {
@@ -334,6 +344,12 @@ TEST_F(MessageBaseTest, MailProcessorWordsAreAppendedToTheFileOfAnyCase) {
   base_.AppendMailWord(MailKind::kNetmail, 3);
   EXPECT_EQ(dir_.Read("netmail.bbs"), std::string("\x02\x00\x03\x00", 4));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("NETMAIL.BBS")));
+
+  // A damaged file ending in half a word: the new word goes at the whole
+  // word count, where the mail processor will look for it.
+  dir_.Write("netmail.bbs", std::string("\x02\x00\x09", 3));
+  base_.AppendMailWord(MailKind::kNetmail, 4);
+  EXPECT_EQ(dir_.Read("netmail.bbs"), std::string("\x02\x00\x04\x00", 4));
 }
 
 TEST_F(MessageBaseTest, FilesAreFoundWhateverTheirCase) {
@@ -363,6 +379,47 @@ TEST_F(MessageBaseTest, EmptyBaseIsSound) {
   }
   EXPECT_EQ(CheckBaseConsistency(dir_.Path()), std::vector<std::string>{});
   EXPECT_TRUE(base_.ReadIndex().empty());
+
+  // A MSGINFO.BBS that is missing or short comes back as a DOS number.
+  MsgInfoRecord info;
+  EXPECT_EQ(base_.TryReadInfo(info), 0);
+  dir_.Write(kMsgInfoFile, std::string(100, '\0'));
+  EXPECT_EQ(base_.TryReadInfo(info), kIoReadPastEof);
+  std::filesystem::remove(dir_.File(kMsgInfoFile));
+  EXPECT_EQ(base_.TryReadInfo(info), kDosFileNotFound);
+  EXPECT_THROW((void)base_.ReadInfo(), RunTimeError);
+}
+
+// Files of random bytes and random sizes: every read either works or
+// reports a DOS number, the consistency check lists problems, nothing
+// crashes.
+TEST_F(MessageBaseTest, RandomBytesNeverCrashTheReaders) {
+  std::mt19937 gen(7);
+  auto junk = [&](std::size_t max) {
+    std::string data(gen() % max, '\0');
+    for (char& ch : data) ch = static_cast<char>(gen());
+    return data;
+  };
+  for (int round = 0; round < 30; ++round) {
+    dir_.Write(kMsgInfoFile, junk(900));
+    dir_.Write(kMsgIdxFile, junk(200));
+    dir_.Write(kMsgToIdxFile, junk(400));
+    dir_.Write(kMsgHdrFile, junk(2000));
+    dir_.Write(kMsgTxtFile, junk(5000));
+    MsgInfoRecord info;
+    (void)base_.TryReadInfo(info);
+    LastReadRecord last;
+    (void)CountNewPerBoard(base_.ReadIndex(), last);
+    MessageReader reader = base_.OpenReader();
+    base_.ScanIndex([&](std::int64_t pos, const MsgIdxRecord&) {
+      MsgHdrRecord h;
+      if (reader.TryReadHeader(pos, h) == 0) {
+        EXPECT_LE(reader.ReadText(h).size(), std::size_t{h.NumBlocks()} * 255);
+      }
+      return true;
+    });
+    (void)CheckBaseConsistency(dir_.Path());
+  }
 }
 
 // Each kind of damage is reported by the consistency check.

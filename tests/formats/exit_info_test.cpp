@@ -1,0 +1,198 @@
+// The drop-file record: field offsets, flag texts and the whole-record write
+// back that keeps every byte the door does not interpret.
+#include "formats/exit_info.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (fs::path(testing::TempDir()) / "exiXXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~ScratchDir() { fs::remove_all(path_); }
+  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// A record image in which every byte differs from its neighbours.
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+  std::vector<std::uint8_t> data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return data;
+}
+
+struct WordField {
+  const char* name;
+  std::size_t offset;
+  void (ExitInfo::*set)(std::uint16_t);
+  std::uint16_t (ExitInfo::*get)() const;
+};
+
+TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
+  const WordField fields[] = {
+      {"BaudRate", 0, &ExitInfo::SetBaudRate, &ExitInfo::BaudRate},
+      {"MsgsPosted", 369, &ExitInfo::SetMsgsPosted, &ExitInfo::MsgsPosted},
+      {"HighMsgRead", 371, &ExitInfo::SetHighMsgRead, &ExitInfo::HighMsgRead},
+      {"Calls", 375, &ExitInfo::SetCalls, &ExitInfo::Calls},
+      {"Uploads", 377, &ExitInfo::SetUploads, &ExitInfo::Uploads},
+      {"Downloads", 379, &ExitInfo::SetDownloads, &ExitInfo::Downloads},
+      {"UploadKb", 381, &ExitInfo::SetUploadKb, &ExitInfo::UploadKb},
+      {"DownloadKb", 383, &ExitInfo::SetDownloadKb, &ExitInfo::DownloadKb},
+      {"TodayDownloadKb", 385, &ExitInfo::SetTodayDownloadKb, &ExitInfo::TodayDownloadKb},
+      {"ScreenLength", 389, &ExitInfo::SetScreenLength, &ExitInfo::ScreenLength},
+      {"TimeLimit", 435, &ExitInfo::SetTimeLimit, &ExitInfo::TimeLimit},
+      {"ReadThroughMsg", 447, &ExitInfo::SetReadThroughMsg, &ExitInfo::ReadThroughMsg},
+  };
+  for (const WordField& f : fields) {
+    SCOPED_TRACE(f.name);
+    ExitInfo e;
+    (e.*f.set)(0xB460);  // 46176: above 32767, so the word must stay unsigned
+    EXPECT_EQ(e.bytes[f.offset], 0x60);
+    EXPECT_EQ(e.bytes[f.offset + 1], 0xB4);
+    EXPECT_EQ((e.*f.get)(), 0xB460);
+    EXPECT_EQ(std::count(e.bytes.begin(), e.bytes.end(), 0), ExitInfo::kSize - 2);
+  }
+
+  ExitInfo e;
+  e.SetSystemCalls(0x01020304);
+  EXPECT_EQ(e.bytes[2], 0x04);
+  EXPECT_EQ(e.bytes[5], 0x01);
+  EXPECT_EQ(e.SystemCalls(), 0x01020304);
+
+  e.SetUserRecord(-2);
+  EXPECT_EQ(e.bytes[445], 0xFE);
+  EXPECT_EQ(e.bytes[446], 0xFF);
+  EXPECT_EQ(e.UserRecord(), -2);
+  EXPECT_EQ(static_cast<std::int64_t>(e.UserRecord()), -2);  // widened with its sign
+
+  e.SetNetmailEntered(true);
+  e.SetEchomailEntered(true);
+  EXPECT_EQ(e.bytes[418], 1);
+  EXPECT_EQ(e.bytes[419], 1);
+}
+
+struct TextField {
+  const char* name;
+  std::size_t offset;
+  std::size_t capacity;
+  void (ExitInfo::*set)(std::string_view);
+  std::string (ExitInfo::*get)() const;
+};
+
+TEST(ExitInfoTest, TextsLieAtTheirOffsets) {
+  const TextField fields[] = {
+      {"CallerName", 241, 35, &ExitInfo::SetCallerName, &ExitInfo::CallerName},
+      {"DataPhone", 319, 12, &ExitInfo::SetDataPhone, &ExitInfo::DataPhone},
+      {"HomePhone", 332, 12, &ExitInfo::SetHomePhone, &ExitInfo::HomePhone},
+      {"LastCallTime", 345, 5, &ExitInfo::SetLastCallTime, &ExitInfo::LastCallTime},
+      {"LastCallDate", 351, 8, &ExitInfo::SetLastCallDate, &ExitInfo::LastCallDate},
+      {"LogonTime", 420, 5, &ExitInfo::SetLogonTime, &ExitInfo::LogonTime},
+      {"LogonDate", 426, 8, &ExitInfo::SetLogonDate, &ExitInfo::LogonDate},
+      {"CallerAlias", 929, 35, &ExitInfo::SetCallerAlias, &ExitInfo::CallerAlias},
+  };
+  for (const TextField& f : fields) {
+    SCOPED_TRACE(f.name);
+    ExitInfo e;
+    e.bytes.fill(0xEE);
+    std::string full(f.capacity, 'x');
+    full.front() = 'A';
+    (e.*f.set)(full + "more");
+    EXPECT_EQ(e.bytes[f.offset], f.capacity);
+    EXPECT_EQ(e.bytes[f.offset + 1], 'A');
+    EXPECT_EQ(e.bytes[f.offset + f.capacity + 1], 0xEE);
+    EXPECT_EQ((e.*f.get)(), full);
+    e.bytes[f.offset] = 0xFF;  // damaged length byte: clamped to the capacity
+    EXPECT_EQ((e.*f.get)().size(), f.capacity);
+  }
+}
+
+TEST(ExitInfoTest, FlagSetsAsText) {
+  ExitInfo e;
+  e.SetFlags(0, 0x01);
+  e.SetFlags(1, 0x80);
+  e.SetFlags(2, 0xA5);
+  e.SetFlags(3, 0xFF);
+  EXPECT_EQ(e.bytes[361], 0x01);
+  EXPECT_EQ(e.bytes[364], 0xFF);
+  EXPECT_EQ(e.FlagSetText(0), "X-------");
+  EXPECT_EQ(e.FlagSetText(1), "-------X");
+  EXPECT_EQ(e.FlagSetText(2), "X-X--X-X");
+  EXPECT_EQ(e.FlagSetText(3), "XXXXXXXX");
+  EXPECT_EQ(e.FlagSetText(4), "--------");
+  ExitInfo before = e;
+  e.SetFlags(-1, 0xFF);
+  e.SetFlags(4, 0xFF);
+  EXPECT_EQ(e, before);
+}
+
+TEST(ExitInfoTest, WriteBackKeepsEveryUninterpretedByte) {
+  ScratchDir dir;
+  const std::string path = dir.File("EXITINFO.BBS");
+  std::vector<std::uint8_t> original = Pattern(ExitInfo::kSize);
+  WriteBytes(path, original);
+
+  ExitInfo e;
+  ASSERT_EQ(ReadExitInfo(path, e), 0);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), e.bytes.begin()));
+  e.SetMsgsPosted(e.MsgsPosted() + 3);
+  e.SetDownloads(7);
+  e.SetEchomailEntered(true);
+  WriteExitInfo(path, e);
+
+  std::vector<std::uint8_t> after = ReadBytes(path);
+  ASSERT_EQ(after.size(), ExitInfo::kSize);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    bool changed = i == 369 || i == 370 || i == 379 || i == 380 || i == 419;
+    if (!changed) {
+      ASSERT_EQ(after[i], original[i]) << "offset " << i;
+    }
+  }
+  EXPECT_EQ(after[379], 7);
+  EXPECT_EQ(after[419], 1);
+}
+
+TEST(ExitInfoTest, ShortOrMissingFilesFailClearly) {
+  ScratchDir dir;
+  const std::string path = dir.File("EXITINFO.BBS");
+  WriteBytes(path, Pattern(ExitInfo::kSize - 1));
+  ExitInfo e;
+  e.bytes.fill(0x11);
+  ExitInfo before = e;
+  EXPECT_EQ(ReadExitInfo(path, e), 100);
+  EXPECT_EQ(e, before);
+
+  const std::string missing = dir.File("NONE.BBS");
+  EXPECT_EQ(ReadExitInfo(missing, e), 2);
+  EXPECT_EQ(TryWriteExitInfo(missing, e), 2);
+  EXPECT_FALSE(fs::exists(missing));  // never created
+  EXPECT_THROW(WriteExitInfo(missing, e), RunTimeError);
+}
+
+}  // namespace
+}  // namespace ostrel
