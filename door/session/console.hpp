@@ -4,7 +4,10 @@
 // directory notes) go here and never to the caller. The program's console
 // is its standard output; when the caller's line is standard output itself
 // (a remote call over "stdio") it is standard error instead, so that the
-// caller never sees a sysop message. Tests collect the lines in memory.
+// caller never sees a sysop message. While the local screen is drawn on
+// the program's terminal, console text is held back and written once the
+// terminal is given back, so that it neither garbles the screen nor gets
+// lost. Tests collect the lines in memory.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +26,15 @@ class Console {
     Write(text);
     Write("\n");
   }
+  // Told once the kit has the caller's line and the local screen: whether
+  // the screen is drawn on the program's terminal, and whether the caller
+  // is on standard output.
+  virtual void KitStarted(bool terminal_in_use, bool caller_on_stdout) {
+    (void)terminal_in_use;
+    (void)caller_on_stdout;
+  }
+  // The terminal is the program's again: held text is written now.
+  virtual void KitReleased() {}
 };
 
 // A console on a C stream; every write is flushed at once, so that the
@@ -31,10 +43,13 @@ class StreamConsole final : public Console {
  public:
   explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
   void Write(std::string_view text) override;
-  void SetStream(std::FILE* stream) { stream_ = stream; }
+  void KitStarted(bool terminal_in_use, bool caller_on_stdout) override;
+  void KitReleased() override;
 
  private:
   std::FILE* stream_;
+  bool holding_ = false;
+  std::string held_;
 };
 
 // A console that keeps what was written (tests).

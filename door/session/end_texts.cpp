@@ -61,20 +61,17 @@ std::string LogoffLine(const DateTime& now, bool short_style) {
                      MonthAbbrev(now.month), time);
 }
 
-std::vector<std::string> TermReasonLines(TermReason reason) {
-  switch (reason) {
-    case TermReason::kNormal: return {"Normal Termination"};
-    case TermReason::kCarrierLost: return {"Carrier Lost..."};
-    case TermReason::kTimeLimit: return {"Time Limit Exceeded..."};
-    case TermReason::kInactivity: return {"Inactivity Timeout..."};
-    case TermReason::kNoExitInfo: return {"ERROR: EXITINFO.BBS not found!", "Ostrel Aborted"};
-    case TermReason::kNoDorInfo: return {"ERROR: DORINFO1.DEF not found!", "Ostrel Aborted"};
-    case TermReason::kDirectoryError:
-      return {"ERROR: Directory Read/Change Error!", "Ostrel Aborted"};
-    case TermReason::kClearToSend:
-      return {"ERROR: CTS - Clear To Send Error/Time Out!", "Ostrel Aborted"};
+std::vector<std::string> TermReasonLines(int code) {
+  switch (code) {
+    case 1: return {"Carrier Lost..."};
+    case 2: return {"Time Limit Exceeded..."};
+    case 3: return {"Inactivity Timeout..."};
+    case 4: return {"ERROR: EXITINFO.BBS not found!", "Ostrel Aborted"};
+    case 5: return {"ERROR: DORINFO1.DEF not found!", "Ostrel Aborted"};
+    case 6: return {"ERROR: Directory Read/Change Error!", "Ostrel Aborted"};
+    case 7: return {"ERROR: CTS - Clear To Send Error/Time Out!", "Ostrel Aborted"};
+    default: return {"Normal Termination"};
   }
-  return {"Normal Termination"};
 }
 
 }  // namespace ostrel

@@ -21,18 +21,6 @@
 
 namespace ostrel {
 
-// Why a call ends, as the door kit and the door hand it to the end handler.
-enum class TermReason : int {
-  kNormal = 0,
-  kCarrierLost = 1,
-  kTimeLimit = 2,
-  kInactivity = 3,
-  kNoExitInfo = 4,
-  kNoDorInfo = 5,
-  kDirectoryError = 6,
-  kClearToSend = 7,
-};
-
 inline constexpr const char* kErrorLogName = "OSTREL.ERR";
 
 // "Jan".."Dec"; "???" for a month outside 1..12.
@@ -54,8 +42,8 @@ inline constexpr const char* kErrorLogName = "OSTREL.ERR";
 // "> dd-Mon hh:mm:ss OSTREL Caller Logged Off Normally".
 [[nodiscard]] std::string LogoffLine(const DateTime& now, bool short_style);
 
-// The console lines of an end code ("Carrier Lost...", or an error and
-// "Ostrel Aborted"); "Normal Termination" for 0.
-[[nodiscard]] std::vector<std::string> TermReasonLines(TermReason reason);
+// The console lines of an end code 0..7 ("Carrier Lost...", or an error
+// and "Ostrel Aborted"); "Normal Termination" for 0 and any other code.
+[[nodiscard]] std::vector<std::string> TermReasonLines(int code);
 
 }  // namespace ostrel

@@ -242,9 +242,9 @@ TEST(EndTexts, LogoffLineBothStyles) {
 }
 
 TEST(EndTexts, EndCodeLines) {
-  EXPECT_EQ(TermReasonLines(TermReason::kNormal), std::vector<std::string>{"Normal Termination"});
-  EXPECT_EQ(TermReasonLines(TermReason::kCarrierLost), std::vector<std::string>{"Carrier Lost..."});
-  EXPECT_EQ(TermReasonLines(TermReason::kClearToSend),
+  EXPECT_EQ(TermReasonLines(0), std::vector<std::string>{"Normal Termination"});
+  EXPECT_EQ(TermReasonLines(1), std::vector<std::string>{"Carrier Lost..."});
+  EXPECT_EQ(TermReasonLines(7),
             (std::vector<std::string>{"ERROR: CTS - Clear To Send Error/Time Out!",
                                       "Ostrel Aborted"}));
 }
