@@ -118,7 +118,7 @@ TEST_F(SessionEndTest, CountdownRunsTenDotsWithoutAKey) {
   EXPECT_FALSE(LogoffCountdown(*session_));
   Pump();
   const int row = 1;
-  EXPECT_EQ(caller_screen_.RowText(row).substr(0, 68),
+  EXPECT_EQ(caller_screen_.RowText(row).substr(0, 70),
             "Logging you off in 10 seconds - (H)angup now, (A)bort Logoff..........");
   EXPECT_EQ(clock_.SleptMs(), 9000);
 }
