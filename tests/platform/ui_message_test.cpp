@@ -101,8 +101,11 @@ TEST(UiMessageTest, HelpLineShowsAndHides) {
   help.Show("Name for QWK packets");  // replaces the text
   EXPECT_EQ(f.screen.TextAt(6 + 25, 15, 20), "Name for QWK packets");
   EXPECT_EQ(f.screen.TextAt(6 + 29, 14, 1), std::string(1, static_cast<char>(0xC4)));
+  // A field typed into while the help shows stays typed when the help goes.
+  f.screen.PutText(24, 13, "C:", kDefaultAttribute);
   help.Hide();
   EXPECT_FALSE(help.IsShown());
+  EXPECT_EQ(f.screen.TextAt(24, 13, 2), "C:");
   EXPECT_EQ(f.screen.RowText(15), std::string(80, ' '));
   EXPECT_EQ(f.screen.RowText(14), std::string(80, ' '));
 }
