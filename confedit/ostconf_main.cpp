@@ -1,0 +1,2 @@
+// ostconf: the sysop's configuration editor.
+int main() { return 0; }
