@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/door_config.hpp"
+#include "platform/ascii_case.hpp"
 
 namespace ostrel {
 

@@ -2,8 +2,6 @@
 // mapped as drive C:, with MESSAGES.RA and CONFIG.RA written by the tests.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,17 +14,8 @@
 
 namespace ostrel::test {
 
-using ByteVec = std::vector<std::uint8_t>;
-
-inline ByteVec ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteVec(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const ByteVec& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
+// The whole file, empty when it cannot be read.
+inline ByteVec FileBytes(const std::string& path) { return ReadBytes(path).value_or(ByteVec{}); }
 
 // MESSAGES.RA with `count` records; board b is named "Board number b" (14
 // characters, so the short name is "Board numb"), board 200 "Last Board".

@@ -14,7 +14,7 @@ using test::ByteVec;
 using test::MakeDir;
 using test::MakeFile;
 using test::PathsWith;
-using test::ReadBytes;
+using test::FileBytes;
 using test::TempDir;
 using test::WriteBytes;
 
@@ -94,12 +94,12 @@ TEST(ConfigStore, MissingOrShortFileIsCreatedEmptyWithDefaults) {
     ConfigStore store;
     ASSERT_EQ(store.Open(path, names), 0);
     EXPECT_TRUE(store.Created());
-    EXPECT_EQ(ReadBytes(path).size(), 0u) << content;
+    EXPECT_EQ(FileBytes(path).size(), 0u) << content;
     EXPECT_EQ(store.Config(), DoorConfig::Defaults(names));
     EXPECT_EQ(store.Config().ConfShortName(1), "General Ch");
     ASSERT_EQ(store.Save(), 0);
     store.Close();
-    ByteVec saved = ReadBytes(path);
+    ByteVec saved = FileBytes(path);
     EXPECT_EQ(saved, ByteVec(store.Config().bytes.begin(), store.Config().bytes.end()));
   }
 }
@@ -126,7 +126,7 @@ TEST(ConfigStore, ExistingFileIsReadAndOnlyTheRecordRewritten) {
   edited.SetSysopName("New Sysop");
   edited.SetVersion("3.1");
   std::copy(edited.bytes.begin(), edited.bytes.end(), expected.begin());
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(FileBytes(path), expected);
 }
 
 TEST(ConfigStore, FileThatCannotBeCreatedIsAFailure) {
