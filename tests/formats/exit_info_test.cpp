@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.hpp"
+#include "tests/formats/text_fields.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
@@ -18,7 +19,9 @@ namespace fs = std::filesystem;
 
 using test::ByteVec;
 using test::ReadBytes;
+using test::CheckTextFields;
 using test::TempDir;
+using test::TextField;
 using test::WriteBytes;
 
 // A record image in which every byte differs from its neighbours.
@@ -78,16 +81,8 @@ TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
   EXPECT_EQ(e.bytes[419], 1);
 }
 
-struct TextField {
-  const char* name;
-  std::size_t offset;
-  std::size_t capacity;
-  void (ExitInfo::*set)(std::string_view);
-  std::string (ExitInfo::*get)() const;
-};
-
 TEST(ExitInfoTest, TextsLieAtTheirOffsets) {
-  const TextField fields[] = {
+  const TextField<ExitInfo> fields[] = {
       {"CallerName", 241, 35, &ExitInfo::SetCallerName, &ExitInfo::CallerName},
       {"DataPhone", 319, 12, &ExitInfo::SetDataPhone, &ExitInfo::DataPhone},
       {"HomePhone", 332, 12, &ExitInfo::SetHomePhone, &ExitInfo::HomePhone},
@@ -97,20 +92,7 @@ TEST(ExitInfoTest, TextsLieAtTheirOffsets) {
       {"LogonDate", 426, 8, &ExitInfo::SetLogonDate, &ExitInfo::LogonDate},
       {"CallerAlias", 929, 35, &ExitInfo::SetCallerAlias, &ExitInfo::CallerAlias},
   };
-  for (const TextField& f : fields) {
-    SCOPED_TRACE(f.name);
-    ExitInfo e;
-    e.bytes.fill(0xEE);
-    std::string full(f.capacity, 'x');
-    full.front() = 'A';
-    (e.*f.set)(full + "more");
-    EXPECT_EQ(e.bytes[f.offset], f.capacity);
-    EXPECT_EQ(e.bytes[f.offset + 1], 'A');
-    EXPECT_EQ(e.bytes[f.offset + f.capacity + 1], 0xEE);
-    EXPECT_EQ((e.*f.get)(), full);
-    e.bytes[f.offset] = 0xFF;  // damaged length byte: clamped to the capacity
-    EXPECT_EQ((e.*f.get)().size(), f.capacity);
-  }
+  CheckTextFields<ExitInfo>(fields);
 }
 
 TEST(ExitInfoTest, FlagSetsAsText) {
