@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/text_fields.hpp"
+#include "tests/formats/field_tables.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {

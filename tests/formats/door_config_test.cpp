@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/text_fields.hpp"
+#include "tests/formats/field_tables.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
@@ -17,10 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ByteVec;
-using test::ReadBytes;
 using test::CheckTextFields;
+using test::CheckWordFields;
+using test::ReadBytes;
 using test::TempDir;
 using test::TextField;
+using test::WordField;
 using test::WriteBytes;
 
 // The counted string at `off` as raw bytes: length byte, then the text.
@@ -54,15 +56,8 @@ TEST(DoorConfigTest, TextFieldsLieAtTheirOffsetsAndHoldFullCapacity) {
   CheckTextFields<DoorConfig>(fields);
 }
 
-struct IntField {
-  const char* name;
-  std::size_t offset;
-  void (DoorConfig::*set)(std::int16_t);
-  std::int16_t (DoorConfig::*get)() const;
-};
-
 TEST(DoorConfigTest, IntegerFieldsAreLittleEndianAtTheirOffsets) {
-  const IntField fields[] = {
+  const WordField<DoorConfig, std::int16_t> fields[] = {
       {"MaxMsgsLocal", 257, &DoorConfig::SetMaxMsgsLocal, &DoorConfig::MaxMsgsLocal},
       {"MaxMsgs300", 259, &DoorConfig::SetMaxMsgs300, &DoorConfig::MaxMsgs300},
       {"MaxMsgs1200", 261, &DoorConfig::SetMaxMsgs1200, &DoorConfig::MaxMsgs1200},
@@ -75,15 +70,7 @@ TEST(DoorConfigTest, IntegerFieldsAreLittleEndianAtTheirOffsets) {
       {"MaxConfMsgs9600", 275, &DoorConfig::SetMaxConfMsgs9600, &DoorConfig::MaxConfMsgs9600},
       {"NewUserSubtract", 284, &DoorConfig::SetNewUserSubtract, &DoorConfig::NewUserSubtract},
   };
-  for (const IntField& f : fields) {
-    SCOPED_TRACE(f.name);
-    DoorConfig c;
-    (c.*f.set)(32000);  // 0x7D00
-    EXPECT_EQ(c.bytes[f.offset], 0x00);
-    EXPECT_EQ(c.bytes[f.offset + 1], 0x7D);
-    EXPECT_EQ((c.*f.get)(), 32000);
-    EXPECT_EQ(std::count(c.bytes.begin(), c.bytes.end(), 0), DoorConfig::kSize - 1);
-  }
+  CheckWordFields<DoorConfig, std::int16_t>(fields, 32000);  // 0x7D00
 }
 
 struct FlagField {

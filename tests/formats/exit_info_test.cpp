@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.hpp"
-#include "tests/formats/text_fields.hpp"
+#include "tests/formats/field_tables.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
@@ -18,10 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ByteVec;
-using test::ReadBytes;
 using test::CheckTextFields;
+using test::CheckWordFields;
+using test::ReadBytes;
 using test::TempDir;
 using test::TextField;
+using test::WordField;
 using test::WriteBytes;
 
 // A record image in which every byte differs from its neighbours.
@@ -31,15 +33,8 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return data;
 }
 
-struct WordField {
-  const char* name;
-  std::size_t offset;
-  void (ExitInfo::*set)(std::uint16_t);
-  std::uint16_t (ExitInfo::*get)() const;
-};
-
 TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
-  const WordField fields[] = {
+  const WordField<ExitInfo, std::uint16_t> fields[] = {
       {"BaudRate", 0, &ExitInfo::SetBaudRate, &ExitInfo::BaudRate},
       {"MsgsPosted", 369, &ExitInfo::SetMsgsPosted, &ExitInfo::MsgsPosted},
       {"HighMsgRead", 371, &ExitInfo::SetHighMsgRead, &ExitInfo::HighMsgRead},
@@ -53,15 +48,8 @@ TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
       {"TimeLimit", 435, &ExitInfo::SetTimeLimit, &ExitInfo::TimeLimit},
       {"ReadThroughMsg", 447, &ExitInfo::SetReadThroughMsg, &ExitInfo::ReadThroughMsg},
   };
-  for (const WordField& f : fields) {
-    SCOPED_TRACE(f.name);
-    ExitInfo e;
-    (e.*f.set)(0xB460);  // 46176: above 32767, so the word must stay unsigned
-    EXPECT_EQ(e.bytes[f.offset], 0x60);
-    EXPECT_EQ(e.bytes[f.offset + 1], 0xB4);
-    EXPECT_EQ((e.*f.get)(), 0xB460);
-    EXPECT_EQ(std::count(e.bytes.begin(), e.bytes.end(), 0), ExitInfo::kSize - 2);
-  }
+  // 46176: above 32767, so the word must stay unsigned.
+  CheckWordFields<ExitInfo, std::uint16_t>(fields, 0xB460);
 
   ExitInfo e;
   e.SetSystemCalls(0x01020304);

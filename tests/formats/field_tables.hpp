@@ -1,6 +1,5 @@
-// A table check for the counted text fields of a record image: where each
-// field lies, how long a text it holds, and that it never spills into its
-// neighbours.
+// Table checks for the fields of a record image: where each field lies, what
+// it holds, and that it never spills into its neighbours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,6 +64,35 @@ void CheckTextFields(std::span<const TextField<Record>> fields) {
 
     r.bytes[f.offset] = 0xFF;
     EXPECT_EQ((r.*f.get)(), full);
+  }
+}
+
+// One 16-bit field: its name, offset and accessors.
+template <typename Record, typename Word>
+struct WordField {
+  const char* name;
+  std::size_t offset;
+  void (Record::*set)(Word);
+  Word (Record::*get)() const;
+};
+
+// For every field of an all-zero record: `value` lands at the offset low
+// byte first, reads back, and every other byte stays zero.
+template <typename Record, typename Word>
+void CheckWordFields(std::span<const WordField<Record, Word>> fields, Word value) {
+  static_assert(sizeof(Word) == 2);
+  const auto raw = static_cast<std::uint16_t>(value);
+  for (const WordField<Record, Word>& f : fields) {
+    SCOPED_TRACE(f.name);
+    Record r;
+    (r.*f.set)(value);
+    EXPECT_EQ(r.bytes[f.offset], raw & 0xFF);
+    EXPECT_EQ(r.bytes[f.offset + 1], raw >> 8);
+    EXPECT_EQ((r.*f.get)(), value);
+    Record rest = r;
+    rest.bytes[f.offset] = 0;
+    rest.bytes[f.offset + 1] = 0;
+    EXPECT_TRUE(rest == Record{}) << "a byte outside the field changed";
   }
 }
 
