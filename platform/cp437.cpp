@@ -47,25 +47,23 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// (character, code) pairs for the codes 0x80..0xFF and the control glyphs,
-// sorted by character for a binary search.
-struct ReverseTable {
-  std::array<std::pair<char32_t, std::uint8_t>, 256 - 0x5F> entries{};
-  std::size_t count = 0;
+// (character, code) pairs for the codes 0x80..0xFF, the control glyphs and
+// 0x7F, sorted by character for a binary search.
+constexpr std::size_t kReverseCount = 31 + 1 + 128;
+using ReverseTable = std::array<std::pair<char32_t, std::uint8_t>, kReverseCount>;
 
-  ReverseTable() {
-    for (int code = 1; code < 256; ++code) {
-      if (code >= 0x20 && code < 0x7F) continue;  // ASCII maps to itself
-      entries[count++] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
-    }
-    std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count));
+constexpr ReverseTable BuildReverse() {
+  ReverseTable table{};
+  std::size_t n = 0;
+  for (int code = 1; code < 256; ++code) {
+    if (code >= 0x20 && code < 0x7F) continue;  // ASCII maps to itself
+    table[n++] = {kGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
   }
-};
-
-const ReverseTable& Reverse() {
-  static const ReverseTable table;
+  std::sort(table.begin(), table.end());
   return table;
 }
+
+constexpr ReverseTable kReverse = BuildReverse();
 
 }  // namespace
 
@@ -73,11 +71,9 @@ char32_t Cp437ToUnicode(std::uint8_t code) { return kGlyphs[code]; }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
   if (ch < 0x80) return static_cast<std::uint8_t>(ch);
-  const ReverseTable& table = Reverse();
-  auto end = table.entries.begin() + static_cast<std::ptrdiff_t>(table.count);
-  auto it = std::lower_bound(table.entries.begin(), end, ch,
+  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), ch,
                              [](const auto& entry, char32_t c) { return entry.first < c; });
-  if (it == end || it->first != ch) return std::nullopt;
+  if (it == kReverse.end() || it->first != ch) return std::nullopt;
   return it->second;
 }
 

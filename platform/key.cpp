@@ -128,7 +128,8 @@ Key Key::Char(std::uint8_t code) {
 }
 
 Key Key::Alt(char letter) {
-  return Key{KeyCode::kAlt, static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(letter)))};
+  auto upper = std::toupper(static_cast<unsigned char>(letter));
+  return Key{KeyCode::kAlt, static_cast<std::uint8_t>(upper)};
 }
 
 std::uint8_t Key::Ascii() const {
@@ -194,11 +195,12 @@ void KeyParser::Push(std::uint8_t byte, KeyTime now) {
 }
 
 void KeyParser::Tick(KeyTime now) {
-  if (pending_.empty() || now - pending_since_ < options_.escape_delay) return;
+  // Only an escape sequence is decided by time; a UTF-8 character waits for
+  // its next byte, which either finishes it or shows it was cut short.
+  if (!EscapePending() || now - pending_since_ < options_.escape_delay) return;
   std::string held = std::move(pending_);
   pending_.clear();
   overlong_ = false;
-  if (static_cast<std::uint8_t>(held[0]) != kEsc) return;  // a broken UTF-8 character
   if (held == "\x1bO") {
     Emit(Key::Alt('O'));  // Alt-O, not the start of ESC O P
     return;
@@ -214,15 +216,19 @@ std::optional<Key> KeyParser::Next() {
   return key;
 }
 
+bool KeyParser::EscapePending() const {
+  return !pending_.empty() && static_cast<std::uint8_t>(pending_[0]) == kEsc;
+}
+
 std::optional<KeyTime> KeyParser::Deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (!EscapePending()) return std::nullopt;
   return pending_since_ + options_.escape_delay;
 }
 
 void KeyParser::Take(std::uint8_t byte, KeyTime now) {
   if (pending_.empty()) {
     TakePlain(byte, now);
-  } else if (static_cast<std::uint8_t>(pending_[0]) == kEsc) {
+  } else if (EscapePending()) {
     TakeEscape(byte, now);
   } else {
     TakeUtf8(byte, now);

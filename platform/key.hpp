@@ -97,8 +97,8 @@ class KeyParser {
   // One byte from the terminal, arriving at `now`.
   void Push(std::uint8_t byte, KeyTime now);
   void Push(std::string_view bytes, KeyTime now);
-  // Nothing arrived until `now`: a lone ESC or an unfinished sequence that
-  // has waited out the delay is decided.
+  // Nothing arrived until `now`: a lone ESC or an unfinished escape sequence
+  // that has waited out the delay is decided.
   void Tick(KeyTime now);
   // The next decoded key, oldest first.
   [[nodiscard]] std::optional<Key> Next();
@@ -113,6 +113,7 @@ class KeyParser {
   void TakePlain(std::uint8_t byte, KeyTime now);
   void FinishCsi();
   void Emit(Key key) { keys_.push_back(key); }
+  [[nodiscard]] bool EscapePending() const;
 
   KeyParserOptions options_;
   std::string pending_;  // an unfinished escape sequence or UTF-8 character

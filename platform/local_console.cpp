@@ -102,15 +102,19 @@ class CursesConsole final : public LocalConsole {
     wrefresh(stdscr);
   }
 
-  int InputFd() const override { return STDIN_FILENO; }
+  int InputFd() const override { return input_closed_ ? -1 : STDIN_FILENO; }
 
   void ReadInput() override {
     std::array<std::uint8_t, 256> buffer{};
-    for (;;) {
+    while (!input_closed_) {
       pollfd pfd{STDIN_FILENO, POLLIN, 0};
-      if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0) return;
+      if (poll(&pfd, 1, 0) <= 0 || pfd.revents == 0) return;
       ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
-      if (n <= 0) return;  // end of input or an error: no more keys now
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+      if (n <= 0) {
+        input_closed_ = true;  // the terminal has gone: no more keys, ever
+        return;
+      }
       KeyTime now = Now();
       for (ssize_t i = 0; i < n; ++i) keys_.Push(buffer[static_cast<std::size_t>(i)], now);
     }
@@ -129,17 +133,13 @@ class CursesConsole final : public LocalConsole {
       if (std::optional<Key> key = NextKey()) return key;
       KeyTime now = Now();
       if (now >= end) return std::nullopt;
-      // Wake for input, for a pending ESC's deadline, or at the end.
+      // Wake for input, for a pending ESC's deadline, or at the end. A closed
+      // input only waits out the time, so that a caller's loop never spins.
       KeyTime wake = end;
       if (std::optional<KeyTime> deadline = keys_.Deadline()) wake = std::min(wake, *deadline);
       auto wait = static_cast<int>(std::max<std::int64_t>((wake - now).count(), 0));
       pollfd pfd{STDIN_FILENO, POLLIN, 0};
-      int ready = poll(&pfd, 1, wait);
-      if (ready < 0 && errno != EINTR) return std::nullopt;
-      if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-          (pfd.revents & POLLIN) == 0) {
-        return std::nullopt;  // the terminal has gone: never spin on it
-      }
+      if (poll(&pfd, input_closed_ ? 0 : 1, wait) < 0 && errno != EINTR) return std::nullopt;
     }
   }
 
@@ -263,6 +263,7 @@ class CursesConsole final : public LocalConsole {
   int rows_ = 0;
   int columns_ = 0;
   bool suspended_ = false;
+  bool input_closed_ = false;
 };
 
 // UTF-8 terminals send typed characters in UTF-8; others are taken to set the

@@ -197,7 +197,9 @@ TEST(AnsiParserTest, RoundTripFromTheCallerWriter) {
 // Random bytes, rich in escape-code pieces, never crash the parser or take
 // the cursor out of the window.
 TEST(AnsiParserTest, RandomBytesKeepTheCursorInTheWindow) {
-  const std::string alphabet = "\x1b\x1b\x1b[[[;;;0123456789?ABCDHJKfmsu78c]P\\\a\r\n\b\t\x18\x1a\xdb ";
+  const std::string alphabet =
+      "\x1b\x1b\x1b[[[;;;0123456789?ABCDHJKfmsu78c]P\\\a\r\n\b\t\x18\x1a\xdb ";
+  const int last = static_cast<int>(alphabet.size()) - 1;
   for (unsigned seed = 1; seed <= 50; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -207,7 +209,7 @@ TEST(AnsiParserTest, RandomBytesKeepTheCursorInTheWindow) {
     std::string input;
     for (int n = 0; n < 4000; ++n) {
       input += pick(0, 3) == 0 ? static_cast<char>(pick(0, 255))
-                               : alphabet[static_cast<std::size_t>(pick(0, int(alphabet.size()) - 1))];
+                               : alphabet[static_cast<std::size_t>(pick(0, last))];
     }
     for (char c : input) {
       parser.Feed(static_cast<std::uint8_t>(c));

@@ -25,7 +25,8 @@ TEST(Cp437Test, ShowsEachCodeAsThePcScreenDoes) {
 
 TEST(Cp437Test, EveryCodeComesBackFromItsCharacter) {
   for (int code = 1; code < 256; ++code) {
-    std::optional<std::uint8_t> back = UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    auto byte = static_cast<std::uint8_t>(code);
+    std::optional<std::uint8_t> back = UnicodeToCp437(Cp437ToUnicode(byte));
     ASSERT_TRUE(back.has_value()) << code;
     EXPECT_EQ(*back, code);
   }

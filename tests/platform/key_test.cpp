@@ -104,6 +104,11 @@ TEST(KeyParserTest, HighBytesAsUtf8MetaOrCp437) {
   EXPECT_EQ(Parse("\xC3" "a"), std::vector<Key>{Key::Char('a')});           // cut short
   EXPECT_EQ(Parse("\xA9\xFF" "b"), std::vector<Key>{Key::Char('b')});       // not UTF-8
   EXPECT_EQ(Parse("\xE2\x96"), std::vector<Key>{});                          // never finished
+  KeyParser slow;  // a character's bytes may come apart in time
+  slow.Push("\xC3", 0ms);
+  EXPECT_EQ(slow.Deadline(), std::nullopt);
+  slow.Push("\xA9", 5s);
+  EXPECT_EQ(slow.Next(), Key::Char(0x82));
 
   KeyParserOptions meta{HighBytes::kMeta, 50ms};
   EXPECT_EQ(Parse("\xE3\xC8", meta), (std::vector<Key>{Key::Alt('c'), Key::Alt('H')}));

@@ -68,7 +68,7 @@ TEST(CursesConsoleTest, DrawsOnAPseudoTerminalAndReadsKeys) {
   size.ws_row = 25;
   size.ws_col = 80;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0) << "no pseudo-terminal";
+  if (pid < 0) GTEST_SKIP() << "no pseudo-terminal on this machine";
   if (pid == 0) ConsoleChild();
 
   std::string shown;

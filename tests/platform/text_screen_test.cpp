@@ -19,6 +19,17 @@ using testing::DumpAttributes;
 using testing::DumpRows;
 using testing::GridDifference;
 
+// Counts the bells a screen tells of.
+struct BellCounter : ScreenSink {
+  explicit BellCounter(TextScreen& s) : screen(s) { screen.AddSink(this); }
+  ~BellCounter() override { screen.RemoveSink(this); }
+  void ScreenChanged(const TextScreen&, const ScreenChange& change) override {
+    if (change.kind == ScreenChange::Kind::kBell) ++count;
+  }
+  TextScreen& screen;
+  int count = 0;
+};
+
 TEST(TextScreenTest, StartsBlankInLightGreyWithTheCursorHome) {
   TextScreen screen;
   EXPECT_EQ(screen.At(1, 1), (Cell{' ', 0x07}));
@@ -114,6 +125,30 @@ TEST(TextScreenTest, WindowConfinesWritingScrollingAndClearing) {
   EXPECT_EQ(screen.Window(), (Rect{70, 20, 80, 25}));
   screen.SetWindow(Rect{10, 10, 5, 5});
   EXPECT_EQ(screen.Window(), (Rect{70, 20, 80, 25}));
+}
+
+// A child program's window: tabs count from the window's edge, a backspace
+// blanks, bells are dropped, long lines wrap and the window scrolls.
+TEST(TextScreenTest, ChildProgramWindow) {
+  TextScreen screen;
+  screen.FillRect(Rect{2, 13, 79, 23}, ' ', 0x1F);
+  screen.SetWindow(Rect{3, 14, 78, 22});
+  screen.SetAttribute(0x1F);
+  screen.SetRules(ControlRules{.backspace_erases = true, .bell_sounds = false});
+  BellCounter bells(screen);
+  screen.Write("a\tb\r\n");
+  screen.Write("xyz\b\b\a\r\n");
+  screen.Write(std::string(80, '#'));
+  EXPECT_EQ(screen.TextAt(3, 14, 10), "a       b ");
+  EXPECT_EQ(screen.TextAt(3, 15, 4), "x   ");
+  EXPECT_EQ(screen.TextAt(3, 16, 76), std::string(76, '#'));
+  EXPECT_EQ(screen.TextAt(3, 17, 5), "#### ");
+  EXPECT_EQ(screen.Cursor(), (Position{7, 17}));
+  EXPECT_EQ(bells.count, 0);
+  for (int i = 0; i < 8; ++i) screen.Write("\r\nline");
+  EXPECT_EQ(screen.TextAt(3, 14, 4), "####");  // three rows scrolled away
+  EXPECT_EQ(screen.TextAt(1, 13, 80), std::string(80, ' '));  // above the window: untouched
+  EXPECT_EQ(screen.TextAt(3, 22, 5), "line ");
 }
 
 TEST(TextScreenTest, PartialClearsAndScrolls) {

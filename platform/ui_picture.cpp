@@ -1,0 +1,43 @@
+// Picture mask characters of entry fields.
+#include "platform/ui_picture.hpp"
+
+namespace ostrel {
+namespace {
+
+bool IsLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
+std::uint8_t Upper(std::uint8_t c) { return IsLower(c) ? static_cast<std::uint8_t>(c - 32) : c; }
+
+}  // namespace
+
+bool IsPictureInput(char picture_char) {
+  return picture_char == '!' || picture_char == 'X' || picture_char == 'x' ||
+         picture_char == '9';
+}
+
+std::optional<std::uint8_t> ApplyPicture(char picture_char, std::uint8_t typed,
+                                         std::optional<std::uint8_t> previous) {
+  switch (picture_char) {
+    case '!':
+      return Upper(typed);
+    case 'X':
+      return typed;
+    case 'x':
+      if (previous && (*previous == ' ' || *previous == '-')) return Upper(typed);
+      return typed;
+    case '9':
+      if (typed >= '0' && typed <= '9') return typed;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+int PictureInputCount(std::string_view picture) {
+  int count = 0;
+  for (char c : picture) {
+    if (IsPictureInput(c)) ++count;
+  }
+  return count;
+}
+
+}  // namespace ostrel
