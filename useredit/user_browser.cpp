@@ -50,6 +50,7 @@ void UserBrowser::Show(std::int64_t n, std::source_location where) {
   file_.Read(user.bytes, where);
   record_ = user;
   shown_ = n;
+  has_record_ = true;
 }
 
 void UserBrowser::WriteBack(std::source_location where) {
@@ -81,6 +82,7 @@ AfterDelete UserBrowser::DeleteShown() {
   if (count == 0) {
     record_ = DoorUser{};
     shown_ = 0;
+    has_record_ = false;
     return AfterDelete::kFileEmpty;
   }
   // Other records named "DELETED" went too, so the file may now be shorter

@@ -41,6 +41,8 @@ class UserBrowser {
   // Reads record `n` and makes it the shown one.
   void Show(std::int64_t n, std::source_location where = std::source_location::current());
   [[nodiscard]] std::int64_t Shown() const { return shown_; }
+  // False before the first Show and after the last record was deleted.
+  [[nodiscard]] bool HasRecord() const { return has_record_; }
   [[nodiscard]] DoorUser& Record() { return record_; }
   [[nodiscard]] const DoorUser& Record() const { return record_; }
 
@@ -69,6 +71,7 @@ class UserBrowser {
   RecordFile file_;
   DoorUser record_;  // zero bytes until the first read
   std::int64_t shown_ = 0;
+  bool has_record_ = false;
 };
 
 }  // namespace ostrel
