@@ -6,6 +6,7 @@
 #include "convert/config30.hpp"
 #include "convert/config_convert.hpp"
 #include "convert/replace_file.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/record_file.hpp"
 

@@ -1,12 +1,12 @@
 // USRCONV's flow: ask, convert OSUSER.DAT record by record, keep OSUSER.OLD.
 #include "convert/usrconv.hpp"
 
-#include <cctype>
 #include <string>
 
 #include "convert/replace_file.hpp"
 #include "convert/user30.hpp"
 #include "convert/user_convert.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/record_file.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t kNotFoundPauseMs = 2000;
 
 bool AnsweredYes(const std::optional<char>& key) {
-  return key && std::toupper(static_cast<unsigned char>(*key)) == 'Y';
+  return key && AsciiUpper(*key) == 'Y';
 }
 
 // Converts every whole 3.0 record of `in` into `out`, in order.

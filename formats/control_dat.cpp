@@ -3,19 +3,12 @@
 #include <fmt/format.h>
 
 #include "formats/product.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/record_file.hpp"
 
 namespace ostrel {
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::string TrimTrailingSpaces(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -46,7 +39,7 @@ std::string BuildControlDat(const ControlDatInput& in) {
   line(in.board_location);
   line("000-000-0000");
   line(ProperCase(in.sysop_name) + ", Sysop");
-  line("00000," + UpperAscii(in.qwk_bbs_id));
+  line("00000," + UpperCase(in.qwk_bbs_id));
   line(fmt::format("{},{}:00", PacketDate(in.logon_date), in.logon_time));
   line(caller_name);
   line("QMENU");

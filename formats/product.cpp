@@ -1,6 +1,6 @@
 #include "formats/product.hpp"
 
-#include <cctype>
+#include "platform/ascii_case.hpp"
 
 namespace ostrel {
 
@@ -8,12 +8,11 @@ std::string ProperCase(std::string_view text) {
   std::string out(text);
   bool word_start = true;
   for (char& c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
     if (c == ' ') {
       word_start = true;
       continue;
     }
-    c = static_cast<char>(word_start ? std::toupper(u) : std::tolower(u));
+    c = word_start ? AsciiUpper(c) : AsciiLower(c);
     word_start = false;
   }
   return out;

@@ -5,18 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.hpp"
+
 namespace ostrel {
 namespace {
-
-// Upper case for the letters a to z only; other bytes (CP437 letters
-// included) pass unchanged, as the offline readers expect.
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // Writes the first `size` characters of `text`, padding with spaces.
 void PutPadded(Bytes b, std::size_t off, std::size_t size, std::string_view text) {
@@ -65,8 +57,8 @@ QwkHeader QwkHeader::Compose(const QwkHeaderFields& fields) {
   PutPadded(b, kMsgNumberOffset, kMsgNumberSize, fmt::format("{}", fields.msg_number));
   PutPadded(b, kDateOffset, kDateSize, fields.date);
   PutPadded(b, kTimeOffset, kTimeSize, fields.time);
-  PutPadded(b, kToOffset, kNameSize, UpperAscii(fields.to));
-  PutPadded(b, kFromOffset, kNameSize, UpperAscii(fields.from));
+  PutPadded(b, kToOffset, kNameSize, UpperCase(fields.to));
+  PutPadded(b, kFromOffset, kNameSize, UpperCase(fields.from));
   PutPadded(b, kSubjectOffset, kNameSize, fields.subject);
   // The password stays blank (the fill above).
   if (fields.reply_to != 0) {

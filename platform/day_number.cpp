@@ -7,7 +7,7 @@
 // day number outside 0..876581 other than -1.
 #include "platform/day_number.hpp"
 
-#include <cctype>
+#include "platform/ascii_case.hpp"
 
 namespace ostrel {
 
@@ -51,8 +51,6 @@ CalendarDate DateFromEpochDays(std::int64_t days) {
 
 constexpr std::int64_t kDay0 = DaysFromEpoch(kFirstYear, 1, 1);
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // One field of a picture: which letter and how many of it, at which position.
 struct PictureField {
   char letter = 0;  // 'm', 'd', 'y', or 0 for a literal character
@@ -63,10 +61,10 @@ struct PictureField {
 // is a literal of width 1. "YY" and "YYYY" are the only year widths; other
 // run lengths of a field letter make the picture unusable.
 PictureField FieldAt(std::string_view picture, std::size_t pos) {
-  const char c = Lower(picture[pos]);
+  const char c = AsciiLower(picture[pos]);
   if (c != 'm' && c != 'd' && c != 'y') return {};
   std::size_t end = pos;
-  while (end < picture.size() && Lower(picture[end]) == c) ++end;
+  while (end < picture.size() && AsciiLower(picture[end]) == c) ++end;
   return {c, end - pos};
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
 
 namespace ostrel {
@@ -22,8 +23,6 @@ namespace ostrel {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -249,12 +248,6 @@ std::optional<std::string> FindEntryNoCase(const std::string& host_dir, std::str
     if (!found || entry_name < *found) found = std::string(entry_name);
   }
   return found;
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
 }
 
 std::string WithTrailingBackslash(std::string_view dos_dir) {

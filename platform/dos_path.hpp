@@ -73,8 +73,6 @@ class DosPaths {
 [[nodiscard]] std::optional<std::string> FindEntryNoCase(const std::string& host_dir,
                                                          std::string_view name);
 
-// DOS-style helpers on path text.
-[[nodiscard]] std::string UpperCase(std::string_view text);
 // Appends "\" unless the text already ends in "\" or "/" (or is empty).
 [[nodiscard]] std::string WithTrailingBackslash(std::string_view dos_dir);
 

@@ -333,13 +333,13 @@ void TextScreen::Publish() {
   published_cursor_ = cursor_;
   published_cursor_visible_ = cursor_visible_;
   bells_pending_ = 0;
-  // A sink may draw on the screen from its notice; it works on a copy of the
-  // list so that adding or removing sinks meanwhile is safe.
-  std::vector<ScreenSink*> sinks = sinks_;
-  for (ScreenSink* sink : sinks) {
+  if (changed.Empty() && !cursor_changed && bells == 0) return;
+  // By index, so that a sink added from inside a notice invalidates nothing.
+  for (std::size_t i = 0; i < sinks_.size(); ++i) {
+    ScreenSink* sink = sinks_[i];
     if (!changed.Empty()) sink->ScreenChanged(*this, {ScreenChange::Kind::kCells, changed});
     if (cursor_changed) sink->ScreenChanged(*this, {ScreenChange::Kind::kCursor, kNothing});
-    for (int i = 0; i < bells; ++i) {
+    for (int bell = 0; bell < bells; ++bell) {
       sink->ScreenChanged(*this, {ScreenChange::Kind::kBell, kNothing});
     }
   }

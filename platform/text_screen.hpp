@@ -133,6 +133,10 @@ class TextScreen {
   // Blanks in light grey on black, the cursor at the top left, the window the
   // whole screen.
   TextScreen();
+  // A screen is not copied: its sinks belong to it. Save and Restore copy
+  // what it shows.
+  TextScreen(const TextScreen&) = delete;
+  TextScreen& operator=(const TextScreen&) = delete;
 
   // --- Reading back ---
   // The cell at (column, row); positions outside the screen read as a blank
@@ -212,7 +216,8 @@ class TextScreen {
   [[nodiscard]] ScreenSnapshot Save() const;
   void Restore(const ScreenSnapshot& snapshot);
 
-  // --- Sinks (not owned; a sink must be removed before it goes away) ---
+  // --- Sinks (not owned; a sink must be removed before it goes away, and is
+  // not removed from inside a notice) ---
   void AddSink(ScreenSink* sink);
   void RemoveSink(ScreenSink* sink);
 

@@ -11,21 +11,21 @@
 namespace ostrel {
 namespace {
 
-using testing::ByteVec;
-using testing::Cat;
-using testing::DiffOffsets;
-using testing::Place;
-using testing::ReadBytes;
-using testing::RunProgram;
-using testing::ScratchDir;
-using testing::Text;
-using testing::WriteBytes;
+using test::ByteVec;
+using test::Cat;
+using test::DiffOffsets;
+using test::Place;
+using test::ReadBytes;
+using test::RunProgram;
+using test::TempDir;
+using test::Text;
+using test::WriteBytes;
 
 constexpr std::size_t kOldSize = 4121;
 constexpr std::size_t kNewSize = 5486;
 const std::string kConverting = "Converting Ostrel 3.0 Config file to Ostrel 3.1 format...\n";
 
-std::string Cfgconv() { return testing::ProgramPath("cfgconv"); }
+std::string Cfgconv() { return test::ProgramPath("cfgconv"); }
 
 // One field of the 3.0 file and where and how it must land in the new file.
 // An empty `new_bytes` means "the same bytes"; a negative `old_offset` marks
@@ -103,7 +103,7 @@ Images BuildImages() {
 }
 
 TEST(CfgconvTest, ConvertsEveryFieldInPlace) {
-  ScratchDir dir;
+  TempDir dir;
   Images images = BuildImages();
   WriteBytes(dir / "OSTREL.CFG", images.old_file);
 
@@ -120,8 +120,8 @@ TEST(CfgconvTest, ConvertsEveryFieldInPlace) {
 }
 
 TEST(CfgconvTest, BuildsNewFileBesideTheTargetNotInCurrentDirectory) {
-  ScratchDir work;
-  ScratchDir board;
+  TempDir work;
+  TempDir board;
   std::filesystem::create_directory(board / "cfg");
   WriteBytes(board / "cfg/ostrel.cfg", BuildImages().old_file);
 
@@ -130,14 +130,14 @@ TEST(CfgconvTest, BuildsNewFileBesideTheTargetNotInCurrentDirectory) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(ReadBytes(board / "cfg/ostrel.cfg"), BuildImages().expected);
   EXPECT_THAT(work.Names(), ::testing::IsEmpty());
-  EXPECT_THAT(testing::ScratchDir::NamesOf(board / "cfg"), ::testing::ElementsAre("ostrel.cfg"));
+  EXPECT_THAT(test::DirectoryNames(board / "cfg"), ::testing::ElementsAre("ostrel.cfg"));
 }
 
 // The door may be given the link or the file behind it: both must read the
 // converted record, so the file is replaced and the link kept.
 TEST(CfgconvTest, ConvertsTheFileBehindASymbolicLink) {
-  ScratchDir work;
-  ScratchDir board;
+  TempDir work;
+  TempDir board;
   WriteBytes(board / "OSTREL.CFG", BuildImages().old_file);
   std::filesystem::create_symlink(board / "OSTREL.CFG", work / "ostrel.cfg");
 
@@ -151,7 +151,7 @@ TEST(CfgconvTest, ConvertsTheFileBehindASymbolicLink) {
 }
 
 TEST(CfgconvTest, ResolvesDosPathThroughDriveMapping) {
-  ScratchDir dir;
+  TempDir dir;
   std::filesystem::create_directory(dir / "ostrel");
   WriteBytes(dir / "ostrel/Ostrel.Cfg", BuildImages().old_file);
 
@@ -161,11 +161,11 @@ TEST(CfgconvTest, ResolvesDosPathThroughDriveMapping) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, kConverting + "All Done!\n");
   EXPECT_EQ(ReadBytes(dir / "ostrel/Ostrel.Cfg"), BuildImages().expected);
-  EXPECT_THAT(testing::ScratchDir::NamesOf(dir / "ostrel"), ::testing::ElementsAre("Ostrel.Cfg"));
+  EXPECT_THAT(test::DirectoryNames(dir / "ostrel"), ::testing::ElementsAre("Ostrel.Cfg"));
 }
 
 TEST(CfgconvTest, UnexpectedFailureLeavesTheOldFile) {
-  ScratchDir dir;
+  TempDir dir;
   ByteVec original = BuildImages().old_file;
   WriteBytes(dir / "OSTREL.CFG", original);
   std::filesystem::create_directory(dir / "OSTCFG.NEW");  // in the way
@@ -202,7 +202,7 @@ TEST(CfgconvTest, FailuresReportAndLeaveFilesAlone) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     ByteVec original;
     if (c.file_size) {
       original = ByteVec(*c.file_size, 0x5A);

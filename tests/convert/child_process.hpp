@@ -1,73 +1,23 @@
-// Test support: a scratch directory and running a built program in it as a
-// child process with given standard input, collecting its standard output
-// and exit code.
+// Test support: running a built program in a scratch directory as a child
+// process with given standard input, collecting its standard output and exit
+// code; byte images for the converters' records.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace ostrel::testing {
+#include "tests/platform/temp_dir.hpp"
+
+namespace ostrel::test {
 
 inline std::string ProgramPath(const std::string& name) {
   return std::string(OSTREL_BINARY_DIR) + "/convert/" + name;
-}
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  // The names in a directory, sorted.
-  static std::vector<std::string> NamesOf(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::vector<std::string> Names() const { return NamesOf(path_); }
-
- private:
-  std::string path_;
-};
-
-using ByteVec = std::vector<std::uint8_t>;
-
-inline void WriteBytes(const std::string& path, const ByteVec& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-inline std::optional<ByteVec> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return ByteVec(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct RunResult {
@@ -150,4 +100,4 @@ inline std::vector<std::size_t> DiffOffsets(const ByteVec& a, const ByteVec& b,
   return offsets;
 }
 
-}  // namespace ostrel::testing
+}  // namespace ostrel::test

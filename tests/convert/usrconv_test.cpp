@@ -16,14 +16,14 @@
 namespace ostrel {
 namespace {
 
-using testing::ByteVec;
-using testing::DiffOffsets;
-using testing::Place;
-using testing::ReadBytes;
-using testing::RunProgram;
-using testing::ScratchDir;
-using testing::Text;
-using testing::WriteBytes;
+using test::ByteVec;
+using test::DiffOffsets;
+using test::Place;
+using test::ReadBytes;
+using test::RunProgram;
+using test::TempDir;
+using test::Text;
+using test::WriteBytes;
 
 constexpr std::size_t kOldSize = 1240;
 constexpr std::size_t kNewSize = 1245;
@@ -34,7 +34,7 @@ const std::string kQuestion =
     "Do you wish to continue (y/N)? \n";
 const std::string kConverting = "Converting old 3.0 OSUSER.DAT to 3.1 format...\n";
 
-std::string Usrconv() { return testing::ProgramPath("usrconv"); }
+std::string Usrconv() { return test::ProgramPath("usrconv"); }
 
 // A 3.0 record: the name, a few board flags, the 400 bytes the new layout
 // drops filled with a pattern, and the four settings.
@@ -80,7 +80,7 @@ TEST(UsrconvTest, AnythingButYAbortsAndTouchesNothing) {
       {"Y after another key", "nY"}};
   for (const auto& [what, input] : answers) {
     SCOPED_TRACE(what);
-    ScratchDir dir;
+    TempDir dir;
     ByteVec original = OldUser("John Doe", 1, 0);
     WriteBytes(dir / "OSUSER.DAT", original);
 
@@ -96,7 +96,7 @@ TEST(UsrconvTest, AnythingButYAbortsAndTouchesNothing) {
 TEST(UsrconvTest, ConvertsEveryRecordAndKeepsTheOldFile) {
   for (const std::string answer : {"Y", "y"}) {
     SCOPED_TRACE(answer);
-    ScratchDir dir;
+    TempDir dir;
     ByteVec first = OldUser("John Doe                 ", 1, 1);
     // Bytes past the name's length are not part of it.
     ByteVec second = OldUser("Ann", 200, 2);
@@ -123,7 +123,7 @@ TEST(UsrconvTest, ConvertsEveryRecordAndKeepsTheOldFile) {
 }
 
 TEST(UsrconvTest, MissingFileReportsAndCreatesNothing) {
-  ScratchDir dir;
+  TempDir dir;
 
   auto result = RunProgram(Usrconv(), {}, dir.Path(), "Y");
 
@@ -133,7 +133,7 @@ TEST(UsrconvTest, MissingFileReportsAndCreatesNothing) {
 }
 
 TEST(UsrconvTest, MissingFilePausesTwoSecondsOnTheScaledClock) {
-  ScratchDir dir;
+  TempDir dir;
   auto start = std::chrono::steady_clock::now();
 
   auto result = RunProgram(Usrconv(), {}, dir.Path(), "Y", {{"OSTREL_PAUSE_SCALE", "0.1"}});
@@ -144,7 +144,7 @@ TEST(UsrconvTest, MissingFilePausesTwoSecondsOnTheScaledClock) {
 }
 
 TEST(UsrconvTest, EmptyFileGivesEmptyDatAndOld) {
-  ScratchDir dir;
+  TempDir dir;
   WriteBytes(dir / "OSUSER.DAT", {});
 
   auto result = RunProgram(Usrconv(), {}, dir.Path(), "Y");
@@ -157,7 +157,7 @@ TEST(UsrconvTest, EmptyFileGivesEmptyDatAndOld) {
 }
 
 TEST(UsrconvTest, SecondRunConvertsTheConvertedFileAgain) {
-  ScratchDir dir;
+  TempDir dir;
   ByteVec original = Join({OldUser("John Doe", 1, 1), OldUser("Ann Smith", 3, 2)});
   WriteBytes(dir / "OSUSER.DAT", original);
   ASSERT_EQ(RunProgram(Usrconv(), {}, dir.Path(), "Y").exit_code, 0);
@@ -174,7 +174,7 @@ TEST(UsrconvTest, SecondRunConvertsTheConvertedFileAgain) {
 }
 
 TEST(UsrconvTest, FindsTheFilesWhateverTheirCase) {
-  ScratchDir dir;
+  TempDir dir;
   ByteVec original = OldUser("John Doe", 1, 1);
   WriteBytes(dir / "osuser.dat", original);
   WriteBytes(dir / "osuser.old", {1, 2, 3});
@@ -192,7 +192,7 @@ TEST(UsrconvTest, FindsTheFilesWhateverTheirCase) {
 TEST(UsrconvTest, UnexpectedFailureKeepsDatAndRemovesNewFile) {
   for (const std::string blocker : {"OSUSER.NEW", "OSUSER.OLD"}) {
     SCOPED_TRACE(blocker);
-    ScratchDir dir;
+    TempDir dir;
     ByteVec original = OldUser("John Doe", 1, 1);
     WriteBytes(dir / "OSUSER.DAT", original);
     // A directory in the way of a file the program must create or replace.
@@ -210,7 +210,7 @@ TEST(UsrconvTest, UnexpectedFailureKeepsDatAndRemovesNewFile) {
 // From a terminal the key is taken at once, without Enter and without echo,
 // and the terminal is left as it was found.
 TEST(UsrconvTest, ReadsOneKeyFromTerminalInRawModeAndRestoresIt) {
-  ScratchDir dir;
+  TempDir dir;
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);

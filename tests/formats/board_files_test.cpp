@@ -16,31 +16,14 @@
 namespace ostrel {
 namespace {
 
-// Runs a test inside a directory and goes back afterwards.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& dir) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-  ~WorkingDirectory() {
-    std::error_code ec;
-    std::filesystem::current_path(saved_, ec);
-  }
-
- private:
-  std::filesystem::path saved_;
-};
-
 // A board on drive C: the door runs in C:\DOOR, the RA directory is C:\RA
 // and the system directory C:\SYS\.
 class BoardFilesTest : public ::testing::Test {
  protected:
   BoardFilesTest() {
-    std::filesystem::create_directories(dir_.Join("DOOR"));
-    std::filesystem::create_directories(dir_.Join("RA"));
-    std::filesystem::create_directories(dir_.Join("SYS"));
+    std::filesystem::create_directories(dir_ / "DOOR");
+    std::filesystem::create_directories(dir_ / "RA");
+    std::filesystem::create_directories(dir_ / "SYS");
     env_["OSTREL_DRIVE_C"] = dir_.Path();
   }
 
@@ -53,13 +36,13 @@ class BoardFilesTest : public ::testing::Test {
   }
 
   std::string Find(std::string_view name, std::string_view system = "C:\\SYS\\") {
-    WorkingDirectory cwd(dir_.Join("DOOR"));
+    test::WorkingDirectoryGuard cwd(dir_ / "DOOR");
     std::string host;
     last_error_ = FindBoardFile(Paths(), system, name, host);
     return host;
   }
 
-  testing::ScratchDir dir_;
+  test::TempDir dir_;
   std::map<std::string, std::string> env_;
   std::uint16_t last_error_ = 0;
 };
@@ -68,7 +51,7 @@ TEST_F(BoardFilesTest, TheCurrentDirectoryComesFirstInAnyCase) {
   dir_.Write("DOOR/messages.ra", "x");
   dir_.Write("RA/MESSAGES.RA", "x");
   env_["RA"] = "C:\\RA";
-  EXPECT_EQ(Find(kMessagesRaName), dir_.Join("DOOR/messages.ra"));
+  EXPECT_EQ(Find(kMessagesRaName), dir_ / "DOOR/messages.ra");
   EXPECT_EQ(last_error_, 0);
 }
 
@@ -78,28 +61,28 @@ TEST_F(BoardFilesTest, ThenTheRaDirectoryWithOrWithoutItsBackslash) {
   for (const char* ra : {"C:\\RA", "C:\\RA\\", "c:\\ra"}) {
     SCOPED_TRACE(ra);
     env_["RA"] = ra;
-    EXPECT_EQ(Find(kFilesRaName), dir_.Join("RA/Files.Ra"));
+    EXPECT_EQ(Find(kFilesRaName), dir_ / "RA/Files.Ra");
   }
 }
 
 TEST_F(BoardFilesTest, ThenTheSystemDirectoryWhetherTheFileExistsOrNot) {
   env_["RA"] = "C:\\RA";  // holds no LIMITS.CTL
   dir_.Write("SYS/limits.ctl", "x");
-  EXPECT_EQ(Find(kLimitsCtlName), dir_.Join("SYS/limits.ctl"));
+  EXPECT_EQ(Find(kLimitsCtlName), dir_ / "SYS/limits.ctl");
 
   // Missing everywhere: the system directory's name with the program's
   // spelling, so that opening it reports the file as missing.
-  EXPECT_EQ(Find(kLastCallName), dir_.Join("SYS/LASTCALL.BBS"));
+  EXPECT_EQ(Find(kLastCallName), dir_ / "SYS/LASTCALL.BBS");
   EXPECT_EQ(last_error_, 0);
 }
 
 TEST_F(BoardFilesTest, ADirectoryOfTheNameIsNoFileAndAnEmptyOrUnmappedRaIsSkipped) {
-  std::filesystem::create_directories(dir_.Join("DOOR/SYSINFO.BBS"));
+  std::filesystem::create_directories(dir_ / "DOOR/SYSINFO.BBS");
   dir_.Write("SYS/SYSINFO.BBS", "x");
   for (const char* ra : {"", "Q:\\RA"}) {
     SCOPED_TRACE(ra);
     env_["RA"] = ra;
-    EXPECT_EQ(Find(kSysInfoName), dir_.Join("SYS/SYSINFO.BBS"));
+    EXPECT_EQ(Find(kSysInfoName), dir_ / "SYS/SYSINFO.BBS");
   }
 }
 

@@ -1,54 +1,18 @@
-// Small fixtures for the board-file tests: a scratch directory that removes
-// itself, files written from text or records, and a byte pattern that shows
-// which bytes a setter touched.
+// Small fixtures for the board-file tests: files written from records, and a
+// byte pattern that shows which bytes a setter touched. Scratch directories
+// come from tests/platform/temp_dir.hpp.
 #pragma once
-
-#include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace ostrel::testing {
+#include "tests/platform/temp_dir.hpp"
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ostrel-board-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-
-  [[nodiscard]] const std::string& Path() const { return path_; }
-  [[nodiscard]] std::string Join(std::string_view name) const {
-    return path_ + "/" + std::string(name);
-  }
-
-  // Writes `data` to `name` (created or replaced); returns the host path.
-  std::string Write(std::string_view name, std::string_view data) const {
-    std::string path = Join(name);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return path;
-  }
-
- private:
-  std::string path_;
-};
+namespace ostrel::test {
 
 // The bytes of records one after the other, as a file holds them.
 template <typename Record>
@@ -107,4 +71,4 @@ inline std::vector<std::uint8_t> Counted(std::string_view text) {
   return out;
 }
 
-}  // namespace ostrel::testing
+}  // namespace ostrel::test

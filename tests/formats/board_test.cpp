@@ -15,11 +15,11 @@
 namespace ostrel {
 namespace {
 
-using testing::CheckFieldCases;
-using testing::Counted;
-using testing::FieldCase;
-using testing::RecordsText;
-using testing::ScratchDir;
+using test::CheckFieldCases;
+using test::Counted;
+using test::FieldCase;
+using test::RecordsText;
+using test::TempDir;
 
 TEST(BoardRecordTest, FieldsSitAtTheirOffsets) {
   const FlagBytes flags{0x01, 0x80, 0x00, 0xFF};
@@ -138,7 +138,7 @@ std::string MessagesRa(int count, bool (*named)(int)) {
 }
 
 TEST(BoardTableTest, LoadsTwoHundredBoardsAndCountsTheNamedOnes) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string path =
       dir.Write("MESSAGES.RA", MessagesRa(200, [](int b) { return b % 3 == 0 || b == 200; }));
   BoardTable table;
@@ -152,7 +152,7 @@ TEST(BoardTableTest, LoadsTwoHundredBoardsAndCountsTheNamedOnes) {
 }
 
 TEST(BoardTableTest, ALongerFileIsReadOnlyToBoardTwoHundred) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string path = dir.Write("MESSAGES.RA", MessagesRa(205, [](int b) { return b > 199; }));
   BoardTable table;
   ASSERT_EQ(LoadBoardTable(path, table).status, BoardTableStatus::kOk);
@@ -161,7 +161,7 @@ TEST(BoardTableTest, ALongerFileIsReadOnlyToBoardTwoHundred) {
 }
 
 TEST(BoardTableTest, AShortOrMissingFileIsAClearFailureAndLeavesTheTableAlone) {
-  ScratchDir dir;
+  TempDir dir;
   BoardTable table;
   table[5].name = "Kept";
 
@@ -174,14 +174,14 @@ TEST(BoardTableTest, AShortOrMissingFileIsAClearFailureAndLeavesTheTableAlone) {
   EXPECT_EQ(load.records_read, 199);
   EXPECT_EQ(table[5].name, "Kept");
 
-  load = LoadBoardTable(dir.Join("NOPE.RA"), table);
+  load = LoadBoardTable(dir / "NOPE.RA", table);
   EXPECT_EQ(load.status, BoardTableStatus::kOpenFailed);
   EXPECT_EQ(load.dos_error, kDosFileNotFound);
   EXPECT_EQ(table[5].name, "Kept");
 }
 
 TEST(BoardTableTest, ReadsOneRecordAfreshForPosting) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<BoardRecord> records(200);
   records[41].SetName("Echo");
   records[41].SetOriginLine("Our origin");
@@ -193,7 +193,7 @@ TEST(BoardTableTest, ReadsOneRecordAfreshForPosting) {
   EXPECT_EQ(r, records[41]);
   EXPECT_EQ(ReadBoardRecord(path, 0, r), kFatalRangeCheck);
   EXPECT_EQ(ReadBoardRecord(path, 201, r), kFatalRangeCheck);
-  EXPECT_EQ(ReadBoardRecord(dir.Join("none"), 1, r), kDosFileNotFound);
+  EXPECT_EQ(ReadBoardRecord(dir / "none", 1, r), kDosFileNotFound);
 }
 
 TEST(SysInfoTest, TotalCallsRoundTripAndReading) {
@@ -203,7 +203,7 @@ TEST(SysInfoTest, TotalCallsRoundTripAndReading) {
        [](const SysInfoRecord& r) { return r.TotalCalls() == 0x12345678; }},
   });
 
-  ScratchDir dir;
+  TempDir dir;
   SysInfoRecord stored;
   stored.SetTotalCalls(4711);
   SysInfoRecord read;
@@ -213,7 +213,7 @@ TEST(SysInfoTest, TotalCallsRoundTripAndReading) {
   read.SetTotalCalls(1);
   EXPECT_EQ(ReadSysInfo(dir.Write("SHORT.BBS", std::string(100, '\0')), read), kIoReadPastEof);
   EXPECT_EQ(read.TotalCalls(), 1);
-  EXPECT_EQ(ReadSysInfo(dir.Join("none"), read), kDosFileNotFound);
+  EXPECT_EQ(ReadSysInfo(dir / "none", read), kDosFileNotFound);
 }
 
 TEST(LastCallTest, FieldsSitAtTheirOffsets) {
@@ -229,7 +229,7 @@ TEST(LastCallTest, FieldsSitAtTheirOffsets) {
 }
 
 TEST(LastCallTest, ReadsTheNewestWholeRecordAndNothingFromAnEmptyFile) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<LastCallRecord> calls(3);
   calls[0].SetCallerName("First");
   calls[1].SetCallerName("Second");
@@ -251,7 +251,7 @@ TEST(LastCallTest, ReadsTheNewestWholeRecordAndNothingFromAnEmptyFile) {
   EXPECT_FALSE(last.has_value());
   EXPECT_EQ(ReadLastCall(dir.Write("TINY.BBS", std::string(117, 'x')), last), 0);
   EXPECT_FALSE(last.has_value());
-  EXPECT_EQ(ReadLastCall(dir.Join("none"), last), kDosFileNotFound);
+  EXPECT_EQ(ReadLastCall(dir / "none", last), kDosFileNotFound);
 }
 
 }  // namespace

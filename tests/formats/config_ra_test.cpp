@@ -2,17 +2,15 @@
 #include "formats/config_ra.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/platform/temp_dir.hpp"
+
 namespace ostrel {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct TextField {
   const char* name;
@@ -85,9 +83,8 @@ TEST(ConfigRaTest, PagingHoursAddressesAndLogStyle) {
 }
 
 TEST(ConfigRaTest, ReadNeedsAWholeRecord) {
-  std::string tmpl = (fs::path(testing::TempDir()) / "craXXXXXX").string();
-  fs::path dir = ::mkdtemp(tmpl.data());
-  std::string path = (dir / "CONFIG.RA").string();
+  test::TempDir dir;
+  const std::string path = dir / "CONFIG.RA";
   ConfigRa source;
   source.SetSystemName("Ostrel Test Board");
   source.SetLocation("Springfield");
@@ -111,8 +108,7 @@ TEST(ConfigRaTest, ReadNeedsAWholeRecord) {
     }
   }
   ConfigRa got;
-  EXPECT_EQ(ReadConfigRa((dir / "NONE.RA").string(), got), 2);
-  fs::remove_all(dir);
+  EXPECT_EQ(ReadConfigRa(dir / "NONE.RA", got), 2);
 }
 
 }  // namespace

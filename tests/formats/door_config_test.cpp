@@ -3,41 +3,22 @@
 #include "formats/door_config.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory for one test, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::path(testing::TempDir()) / "cfgXXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~ScratchDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& data) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ByteVec;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 // The counted string at `off` as raw bytes: length byte, then the text.
 std::string RawCounted(const DoorConfig& c, std::size_t off) {
@@ -321,7 +302,7 @@ TEST(DoorConfigTest, OfferedProtocolsFollowTheFixedOrder) {
 }
 
 TEST(DoorConfigTest, ReadNeedsAWholeRecord) {
-  ScratchDir dir;
+  TempDir dir;
   DoorConfig source = DoorConfig::Defaults({});
   source.SetUserFilePath("C:\\RA\\DOORS\\OSTREL\\");
   std::vector<std::uint8_t> image(source.bytes.begin(), source.bytes.end());
@@ -338,12 +319,12 @@ TEST(DoorConfigTest, ReadNeedsAWholeRecord) {
     SCOPED_TRACE("length " + std::to_string(k.length));
     std::vector<std::uint8_t> data = image;
     data.resize(k.length, 0x55);
-    WriteBytes(dir.File("OSTREL.CFG"), data);
+    WriteBytes(dir / "OSTREL.CFG", data);
 
     DoorConfig untouched;
     untouched.bytes.fill(0xAA);
     DoorConfig got = untouched;
-    EXPECT_EQ(ReadDoorConfig(dir.File("OSTREL.CFG"), got), k.door);
+    EXPECT_EQ(ReadDoorConfig(dir / "OSTREL.CFG", got), k.door);
     if (k.door == 0) {
       EXPECT_EQ(got, source);
     } else {
@@ -351,7 +332,7 @@ TEST(DoorConfigTest, ReadNeedsAWholeRecord) {
     }
 
     got = untouched;
-    EXPECT_EQ(ReadDoorConfigForUserEditor(dir.File("OSTREL.CFG"), got), k.user_editor);
+    EXPECT_EQ(ReadDoorConfigForUserEditor(dir / "OSTREL.CFG", got), k.user_editor);
     if (k.user_editor == 0) {
       EXPECT_EQ(got.UserFilePath(), "C:\\RA\\DOORS\\OSTREL\\");
     } else {
@@ -359,35 +340,35 @@ TEST(DoorConfigTest, ReadNeedsAWholeRecord) {
     }
   }
   DoorConfig got;
-  EXPECT_EQ(ReadDoorConfig(dir.File("MISSING.CFG"), got), 2);
+  EXPECT_EQ(ReadDoorConfig(dir / "MISSING.CFG", got), 2);
 }
 
 TEST(DoorConfigTest, WritingStampsVersionAndWritesOneRecord) {
-  ScratchDir dir;
+  TempDir dir;
   DoorConfig c = DoorConfig::Defaults({});
   c.SetVersion("3.0");
   c.SetReserved({9, 8, 7, 6});
   c.SetSysopName(std::string(25, 'S'));
-  ASSERT_EQ(CreateDoorConfigFile(dir.File("OSTREL.CFG"), c), 0);
+  ASSERT_EQ(CreateDoorConfigFile(dir / "OSTREL.CFG", c), 0);
   EXPECT_EQ(c.Version(), "3.1");
-  std::vector<std::uint8_t> on_disk = ReadBytes(dir.File("OSTREL.CFG"));
+  std::vector<std::uint8_t> on_disk = ReadBytes(dir / "OSTREL.CFG").value_or(ByteVec{});
   ASSERT_EQ(on_disk.size(), 5486u);
   EXPECT_TRUE(std::equal(on_disk.begin(), on_disk.end(), c.bytes.begin()));
 
   // The editor's rewrite of record 0 on a file it keeps open.
   RecordFile file;
-  ASSERT_EQ(file.TryOpen(dir.File("OSTREL.CFG"), DoorConfig::kSize, OpenMode::kReadWrite), 0);
+  ASSERT_EQ(file.TryOpen(dir / "OSTREL.CFG", DoorConfig::kSize, OpenMode::kReadWrite), 0);
   c.SetVersion("");
   c.SetQwkBbsId("MYBBS");
   ASSERT_EQ(WriteDoorConfig(file, c), 0);
   ASSERT_EQ(WriteDoorConfig(file, c), 0);  // twice: still one record
   file.Close();
   DoorConfig back;
-  ASSERT_EQ(ReadDoorConfig(dir.File("OSTREL.CFG"), back), 0);
+  ASSERT_EQ(ReadDoorConfig(dir / "OSTREL.CFG", back), 0);
   EXPECT_EQ(back, c);
   EXPECT_EQ(back.Version(), "3.1");
   EXPECT_EQ(back.Reserved(), (std::array<std::uint8_t, 4>{9, 8, 7, 6}));
-  EXPECT_EQ(fs::file_size(dir.File("OSTREL.CFG")), 5486u);
+  EXPECT_EQ(fs::file_size(dir / "OSTREL.CFG"), 5486u);
 }
 
 }  // namespace

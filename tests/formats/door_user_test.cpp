@@ -3,7 +3,6 @@
 #include "formats/door_user.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,24 +13,14 @@
 #include <vector>
 
 #include "platform/dos_error.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::path(testing::TempDir()) / "usrXXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~ScratchDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
+using test::TempDir;
 
 // The caller's name as the door builds it: padded with blanks to 25.
 std::string Padded(std::string name) {
@@ -210,8 +199,8 @@ TEST(DoorUserTest, StartOfCallRulesRequireThenCheckAccess) {
 }
 
 TEST(DoorUserTest, FindByNameIsExactAndTakesTheFirst) {
-  ScratchDir dir;
-  const std::string path = dir.File("OSUSER.DAT");
+  TempDir dir;
+  const std::string path = dir / "OSUSER.DAT";
   std::string caller = Padded("Joe Caller");
 
   DoorUser first = Named(caller);
@@ -242,8 +231,8 @@ TEST(DoorUserTest, FindByNameIsExactAndTakesTheFirst) {
 }
 
 TEST(DoorUserTest, DamagedRecordsAndPartialTailAreNeverFound) {
-  ScratchDir dir;
-  const std::string path = dir.File("OSUSER.DAT");
+  TempDir dir;
+  const std::string path = dir / "OSUSER.DAT";
   std::string caller = Padded("Ann Other");
 
   // A length byte past the capacity whose first 35 characters match must not
@@ -266,12 +255,12 @@ TEST(DoorUserTest, DamagedRecordsAndPartialTailAreNeverFound) {
   EXPECT_FALSE(found.has_value());
   EXPECT_EQ(file.Count(), 1);
 
-  EXPECT_EQ(DoorUserFile(dir.File("NONE.DAT")).TryFindByName(caller, found), 2);
+  EXPECT_EQ(DoorUserFile(dir / "NONE.DAT").TryFindByName(caller, found), 2);
 }
 
 TEST(DoorUserTest, AppendCutsPartialTailAndRewriteKeepsOthers) {
-  ScratchDir dir;
-  const std::string path = dir.File("OSUSER.DAT");
+  TempDir dir;
+  const std::string path = dir / "OSUSER.DAT";
   DoorUserFile file(path);
   std::int64_t count = 0;
   EXPECT_EQ(file.TryCount(count), 2);  // not there yet
@@ -310,8 +299,8 @@ TEST(DoorUserTest, AppendCutsPartialTailAndRewriteKeepsOthers) {
 // Several processes append at the same moment, starting from a file with a
 // partial tail: every record must land on its own record number.
 TEST(DoorUserTest, ConcurrentAppendsEachGetTheirOwnRecord) {
-  ScratchDir dir;
-  const std::string path = dir.File("OSUSER.DAT");
+  TempDir dir;
+  const std::string path = dir / "OSUSER.DAT";
   WriteRecords(path, {Named("Existing")}, 700, 'x');
   constexpr int kProcesses = 6;
   constexpr int kEach = 20;

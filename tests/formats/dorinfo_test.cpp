@@ -117,12 +117,12 @@ TEST(DropFileTest, ShortFilesAndBadNumbersAreClearFailures) {
 }
 
 TEST(DropFileTest, ReadsTheFile) {
-  testing::ScratchDir dir;
+  test::TempDir dir;
   DropFileInfo info;
   ASSERT_EQ(ReadDropFile(dir.Write("DORINFO1.DEF", DropFile(RemoteLines())), info).status,
             DropFileStatus::kOk);
   EXPECT_EQ(info.full_name, "JOHN DOE");
-  const DropFileResult missing = ReadDropFile(dir.Join("none"), info);
+  const DropFileResult missing = ReadDropFile(dir / "none", info);
   EXPECT_EQ(missing.status, DropFileStatus::kOpenFailed);
   EXPECT_EQ(missing.dos_error, kDosFileNotFound);
 }

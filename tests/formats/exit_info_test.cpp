@@ -3,42 +3,23 @@
 #include "formats/exit_info.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos_error.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::path(testing::TempDir()) / "exiXXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~ScratchDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
+using test::ByteVec;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 // A record image in which every byte differs from its neighbours.
 std::vector<std::uint8_t> Pattern(std::size_t size) {
@@ -152,8 +133,8 @@ TEST(ExitInfoTest, FlagSetsAsText) {
 }
 
 TEST(ExitInfoTest, WriteBackKeepsEveryUninterpretedByte) {
-  ScratchDir dir;
-  const std::string path = dir.File("EXITINFO.BBS");
+  TempDir dir;
+  const std::string path = dir / "EXITINFO.BBS";
   std::vector<std::uint8_t> original = Pattern(ExitInfo::kSize);
   WriteBytes(path, original);
 
@@ -165,7 +146,7 @@ TEST(ExitInfoTest, WriteBackKeepsEveryUninterpretedByte) {
   e.SetEchomailEntered(true);
   WriteExitInfo(path, e);
 
-  std::vector<std::uint8_t> after = ReadBytes(path);
+  std::vector<std::uint8_t> after = ReadBytes(path).value_or(ByteVec{});
   ASSERT_EQ(after.size(), ExitInfo::kSize);
   for (std::size_t i = 0; i < after.size(); ++i) {
     bool changed = i == 369 || i == 370 || i == 379 || i == 380 || i == 419;
@@ -178,8 +159,8 @@ TEST(ExitInfoTest, WriteBackKeepsEveryUninterpretedByte) {
 }
 
 TEST(ExitInfoTest, ShortOrMissingFilesFailClearly) {
-  ScratchDir dir;
-  const std::string path = dir.File("EXITINFO.BBS");
+  TempDir dir;
+  const std::string path = dir / "EXITINFO.BBS";
   WriteBytes(path, Pattern(ExitInfo::kSize - 1));
   ExitInfo e;
   e.bytes.fill(0x11);
@@ -187,7 +168,7 @@ TEST(ExitInfoTest, ShortOrMissingFilesFailClearly) {
   EXPECT_EQ(ReadExitInfo(path, e), 100);
   EXPECT_EQ(e, before);
 
-  const std::string missing = dir.File("NONE.BBS");
+  const std::string missing = dir / "NONE.BBS";
   EXPECT_EQ(ReadExitInfo(missing, e), 2);
   EXPECT_EQ(TryWriteExitInfo(missing, e), 2);
   EXPECT_FALSE(fs::exists(missing));  // never created

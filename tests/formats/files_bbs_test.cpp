@@ -53,7 +53,7 @@ TEST(FilesBbsTest, SplitsLinesCutsLongOnesAndStopsAtCtrlZ) {
 }
 
 TEST(FilesBbsTest, ReadsAWholeFile) {
-  testing::ScratchDir dir;
+  test::TempDir dir;
   std::vector<FilesBbsLine> lines;
   const std::string path =
       dir.Write("FILES.BBS", "A.ZIP  first\r\n  more about A\r\nB.ZIP\r\n");
@@ -64,7 +64,7 @@ TEST(FilesBbsTest, ReadsAWholeFile) {
   EXPECT_EQ(lines[1].kind, FilesBbsLineKind::kContinuation);
   EXPECT_EQ(lines[1].text, "  more about A");
   EXPECT_EQ(lines[2].file_name, "B.ZIP");
-  EXPECT_EQ(ReadFilesBbs(dir.Join("none"), lines), kDosFileNotFound);
+  EXPECT_EQ(ReadFilesBbs(dir / "none", lines), kDosFileNotFound);
   EXPECT_TRUE(lines.empty());
 }
 

@@ -12,10 +12,10 @@
 namespace ostrel {
 namespace {
 
-using testing::CheckFieldCases;
-using testing::Counted;
-using testing::RecordsText;
-using testing::ScratchDir;
+using test::CheckFieldCases;
+using test::Counted;
+using test::RecordsText;
+using test::TempDir;
 
 TEST(FilesRecordTest, FieldsSitAtTheirOffsets) {
   const std::string full_path = "C:\\" + std::string(37, 'D');
@@ -65,7 +65,7 @@ FilesRecord Area(std::string_view name, std::string_view path) {
 }
 
 TEST(FileAreaTableTest, LoadsTwoHundredAreasWithTheirDirectories) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<FilesRecord> records(203);
   records[0] = Area("Utilities", "C:\\FILES\\UTIL");
   records[199] = Area("Last", "C:\\LAST\\");
@@ -82,7 +82,7 @@ TEST(FileAreaTableTest, LoadsTwoHundredAreasWithTheirDirectories) {
 }
 
 TEST(FileAreaTableTest, AReadFailureKeepsTheAreasBeforeIt) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<FilesRecord> records(10, Area("Some", "C:\\SOME"));
   FileAreaTable table;
   FileAreaLoad load = LoadFileAreaTable(dir.Write("FILES.RA", RecordsText(records) + "xx"), table);
@@ -92,7 +92,7 @@ TEST(FileAreaTableTest, AReadFailureKeepsTheAreasBeforeIt) {
   EXPECT_TRUE(table[10].InUse());
   EXPECT_FALSE(table[11].InUse());
 
-  load = LoadFileAreaTable(dir.Join("none"), table);
+  load = LoadFileAreaTable(dir / "none", table);
   EXPECT_EQ(load.status, FileAreaLoadStatus::kOpenFailed);
   EXPECT_EQ(load.dos_error, kDosFileNotFound);
 }
@@ -105,12 +105,12 @@ TEST(FileAreaTableTest, AreaNumbersOutsideOneToTwoHundredAreARangeError) {
 }
 
 TEST(FileAreaTableTest, ScansReadEveryWholeRecordInFileOrder) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<FilesRecord> records = {Area("One", "A"), Area("", ""), Area("Three", "C")};
   std::vector<FilesRecord> read;
   ASSERT_EQ(ReadFilesRecords(dir.Write("FILES.RA", RecordsText(records) + "torn"), read), 0);
   EXPECT_EQ(read, records);
-  EXPECT_EQ(ReadFilesRecords(dir.Join("none"), read), kDosFileNotFound);
+  EXPECT_EQ(ReadFilesRecords(dir / "none", read), kDosFileNotFound);
   EXPECT_TRUE(read.empty());
 }
 

@@ -96,14 +96,14 @@ TEST(LimitsCtlTest, FindsTheFirstLineOfTheCallersLevel) {
 }
 
 TEST(LimitsCtlTest, ReadsTheFile) {
-  testing::ScratchDir dir;
+  test::TempDir dir;
   std::optional<LimitsLine> line;
   ASSERT_EQ(ReadLimitsLine(dir.Write("LIMITS.CTL", "10 60 100 200\r\n"), 10, line), 0);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->DailyLimit(2400), 200u);
-  ASSERT_EQ(ReadLimitsLine(dir.Join("LIMITS.CTL"), 11, line), 0);
+  ASSERT_EQ(ReadLimitsLine(dir / "LIMITS.CTL", 11, line), 0);
   EXPECT_FALSE(line.has_value());
-  EXPECT_EQ(ReadLimitsLine(dir.Join("none"), 10, line), kDosFileNotFound);
+  EXPECT_EQ(ReadLimitsLine(dir / "none", 10, line), kDosFileNotFound);
 }
 
 }  // namespace

@@ -3,43 +3,30 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "formats/message_base.hpp"
 #include "platform/record_file.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel::test {
 
 class MsgBaseDir {
  public:
-  MsgBaseDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-msgbase-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    CreateEmptyBase(path_);
-  }
-  MsgBaseDir(const MsgBaseDir&) = delete;
-  MsgBaseDir& operator=(const MsgBaseDir&) = delete;
-  ~MsgBaseDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  MsgBaseDir() { CreateEmptyBase(dir_.Path()); }
 
-  [[nodiscard]] const std::string& Path() const { return path_; }
-  [[nodiscard]] std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  [[nodiscard]] const std::string& Path() const { return dir_.Path(); }
+  [[nodiscard]] std::string File(std::string_view name) const { return dir_ / name; }
 
   [[nodiscard]] std::string Read(std::string_view name) const {
     std::string data;
-    EXPECT_EQ(ReadWholeFile(BaseFilePath(path_, name), data), 0) << name;
+    EXPECT_EQ(ReadWholeFile(BaseFilePath(dir_.Path(), name), data), 0) << name;
     return data;
   }
   void Write(std::string_view name, std::string_view data) const {
-    ASSERT_EQ(WriteWholeFile(BaseFilePath(path_, name), data), 0) << name;
+    ASSERT_EQ(WriteWholeFile(BaseFilePath(dir_.Path(), name), data), 0) << name;
   }
   // Appends whole records given as byte images.
   template <typename T>
@@ -50,7 +37,7 @@ class MsgBaseDir {
   }
 
  private:
-  std::string path_;
+  TempDir dir_;
 };
 
 // A header with the fields a poster fills in; the numbers are left to the

@@ -2,13 +2,12 @@
 #include "formats/control_dat.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/dos_error.hpp"
 #include "platform/record_file.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {
@@ -124,22 +123,19 @@ TEST(ControlDatTest, PacketDateFromDamagedLogonDates) {
 }
 
 TEST(ControlDatTest, WritesTheFileOrFailsAsRunTimeError) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("ostrel_control_dat_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "CONTROL.DAT").string();
+  test::TempDir dir;
+  const std::string path = dir / "CONTROL.DAT";
   WriteControlDat(path, SmallPacket());
   std::string written;
   ASSERT_EQ(ReadWholeFile(path, written), 0);
   EXPECT_EQ(written, BuildControlDat(SmallPacket()));
 
   try {
-    WriteControlDat((dir / "NO_SUCH_DIR" / "CONTROL.DAT").string(), SmallPacket());
+    WriteControlDat(dir / "NO_SUCH_DIR/CONTROL.DAT", SmallPacket());
     ADD_FAILURE() << "no error";
   } catch (const RunTimeError& e) {
     EXPECT_NE(e.Number(), 0);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,35 +3,27 @@
 #include "formats/qwk_reply.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/dos_error.hpp"
 #include "platform/record_file.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {
 
 class QwkReplyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ostrel_qwk_reply_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(const std::string& bytes) {
-    std::string path = (dir_ / "OSTREL.MSG").string();
+    std::string path = dir_ / "OSTREL.MSG";
     EXPECT_EQ(WriteWholeFile(path, bytes), 0);
     return path;
   }
 
-  std::filesystem::path dir_;
+  test::TempDir dir_;
 };
 
 // A reply header as an offline reader writes it: '*' status, conference as
@@ -100,8 +92,8 @@ TEST_F(QwkReplyTest, FilesWithoutReplies) {
 
 TEST_F(QwkReplyTest, MissingFile) {
   QwkReplyReader reader;
-  EXPECT_EQ(reader.TryOpen((dir_ / "NOPE.MSG").string()), kDosFileNotFound);
-  EXPECT_THROW(reader.Open((dir_ / "NOPE.MSG").string()), RunTimeError);
+  EXPECT_EQ(reader.TryOpen(dir_ / "NOPE.MSG"), kDosFileNotFound);
+  EXPECT_THROW(reader.Open(dir_ / "NOPE.MSG"), RunTimeError);
 }
 
 TEST_F(QwkReplyTest, DamagedSecondReplyStopsTheWalkAfterTheFirst) {

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
 #include "tests/platform/temp_dir.hpp"
 
