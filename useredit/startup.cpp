@@ -1,6 +1,7 @@
 // Argument and configuration checks of the user editor.
 #include "useredit/startup.hpp"
 
+#include "platform/ascii_case.hpp"
 #include "platform/record_file.hpp"
 
 namespace ostrel {

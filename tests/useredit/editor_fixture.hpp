@@ -88,19 +88,22 @@ class WatchedKeys final : public KeySource {
     std::vector<std::string> rows;
     for (int row = 1; row <= kScreenRows; ++row) rows.push_back(screen_.RowText(row));
     seen_.push_back(rows);
-    cursor_seen_.push_back(screen_.CursorVisible());
+    snapshots_.push_back(screen_.Save());
     return keys_.ReadKey();
   }
   // What the screen showed when key i (from 0) was read; the entry past the
   // last key is the wait that found no key left.
   [[nodiscard]] const std::vector<std::vector<std::string>>& Seen() const { return seen_; }
-  [[nodiscard]] bool CursorVisibleAt(std::size_t i) const { return cursor_seen_.at(i); }
+  [[nodiscard]] bool CursorVisibleAt(std::size_t i) const { return snapshots_.at(i).cursor_visible; }
+  [[nodiscard]] Cell CellAt(std::size_t i, int column, int row) const {
+    return snapshots_.at(i).cells.at(static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1));
+  }
 
  private:
   const TextScreen& screen_;
   ScriptedKeys keys_;
   std::vector<std::vector<std::string>> seen_;
-  std::vector<bool> cursor_seen_;
+  std::vector<ScreenSnapshot> snapshots_;
   std::map<std::size_t, std::function<void()>> actions_;
 };
 

@@ -45,8 +45,8 @@ TEST(UserEditorScreen, PagingWrapsAroundAndShowsTheRecordCounter) {
     EXPECT_EQ(NameAt(e, i), std::string("User ") + counters[i][3]) << "key " << i;
   }
   EXPECT_EQ(e.RowAt(0, 24).substr(1, 78), " ESC=Exit " + std::string(68, ' '));
-  EXPECT_EQ(e.screen.At(60, 25).attribute, MakeAttribute(kYellow, kRed));
-  EXPECT_EQ(e.screen.At(2, 24).attribute, MakeAttribute(kWhite, kRed));
+  EXPECT_EQ(e.keys.CellAt(0, 60, 25).attribute, MakeAttribute(kYellow, kRed));
+  EXPECT_EQ(e.keys.CellAt(0, 79, 24).attribute, MakeAttribute(kWhite, kRed));
   // Records left unchanged are written back as they were.
   EXPECT_EQ(board.UserBytes(), before);
 }
@@ -72,7 +72,7 @@ TEST(UserEditorScreen, EditedFieldsReachTheFileWhenTheRecordIsLeft) {
   e.Run();
 
   // The message window of the refused packer, waiting for its key.
-  std::size_t waiting = 9 + 1 + 2 + 1 + 1;  // keys typed before the window's key
+  std::size_t waiting = 10 + 3 + 2 + 2;  // keys typed before the window's key
   EXPECT_NE(e.RowAt(waiting, 22).find("Error: "), std::string::npos) << e.RowAt(waiting, 22);
   EXPECT_NE(e.RowAt(waiting, 23).find("Press Any Key"), std::string::npos);
 
@@ -112,7 +112,7 @@ TEST(UserEditorScreen, BoardSelectionStoresTheMarksByTheTable) {
   const MarksCase cases[] = {
       {"only Mail From You", ScanMode::kNotSelected, false, "\t\t\t ", ScanMode::kNotSelected,
        false, "---\xFE"},
-      {"Mail To All brings Mail To You", ScanMode::kNotSelected, false, "\t+",
+      {"Mail To All brings Mail To You", ScanMode::kNotSelected, false, "\t+\t",
        ScanMode::kPersonalAndAll, false, "\xFE\xFE--"},
       {"Mail To You alone", ScanMode::kNotSelected, true, " ", ScanMode::kPersonalOnly, true,
        "\xFE--\xFE"},
@@ -148,7 +148,7 @@ TEST(UserEditorScreen, BoardSelectionStoresTheMarksByTheTable) {
 
     // The window (marks at screen column 69, rows 11 to 14) as the sysop
     // saw it when he pressed the ESC that closed it.
-    std::size_t esc = e.keys.Seen().size() - 4;
+    std::size_t esc = e.keys.Seen().size() - 3;
     std::string shown;
     for (int row = 11; row <= 14; ++row) shown += e.RowAt(esc, row)[68];
     EXPECT_EQ(shown, c.shown);
