@@ -68,6 +68,10 @@ OpenedLine OpenLine(const LineSetting& setting, Clock& clock, const LineOptions&
   OpenedLine opened;
   switch (setting.kind) {
     case LineKind::kStdio:
+      if (!DescriptorOpen(STDIN_FILENO) || !DescriptorOpen(STDOUT_FILENO)) {
+        opened.error = "standard input or output is not open";
+        break;
+      }
       opened.line = std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, "stdio", clock,
                                              options.stall_ms);
       break;

@@ -103,9 +103,10 @@ struct FieldLabel {
   int column = 0;
 };
 
-// Text with a picture: as many characters as the picture has input
-// positions (see ui_picture.hpp). A longer stored value is shown and kept
-// cut to that length only once the field is edited.
+// Text with a picture: as many characters as the picture has positions, each
+// position taking what its picture character allows (see ui_picture.hpp; a
+// text picture is made of "!", "X", "x" and "9" only). A longer stored value
+// is shown cut and is cut in the record only when the field is edited.
 struct TextField {
   int row = 0;
   int column = 0;
@@ -193,6 +194,7 @@ struct FixedText {
 };
 
 class EntryScreen;
+class EntryField;
 using FieldHook = std::function<void(EntryScreen& screen, int field)>;
 
 struct EntryScreenOptions {
@@ -256,23 +258,21 @@ class EntryScreen {
   [[nodiscard]] UiContext& Ui() { return ui_; }
   [[nodiscard]] UiWindow& Window() { return window_; }
 
-  struct Field;  // one field's state; defined in the .cpp
-
  private:
-  int Add(std::unique_ptr<Field> field);
-  const UiColours& Colours() const;
+  int Add(std::unique_ptr<EntryField> field);
+  [[nodiscard]] const UiColours& Colours() const;
   void DrawLabelsAndTexts();
   void DrawField(int field, bool active);
   // Edits the current field until a key leaves it; sets last_command_.
   void EditCurrent();
-  // Stores the edited value; false with error set when the value is refused.
-  bool StoreCurrent(EntryError& error);
+  // The command a key gives, kNone for a key that edits the field.
+  [[nodiscard]] EntryCommand CommandOf(Key key, bool& k_prefix) const;
   void MoveAfterLeaving();
 
   UiContext& ui_;
   EntryScreenOptions options_;
   UiWindow window_;
-  std::vector<std::unique_ptr<Field>> fields_;
+  std::vector<std::unique_ptr<EntryField>> fields_;
   std::vector<FixedText> texts_;
   int current_ = 0;
   std::optional<int> pending_field_;

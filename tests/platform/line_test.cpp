@@ -418,7 +418,8 @@ TEST(SerialLineTest, DeviceIsSetRawWithFlowControlAndTheCallersSpeed) {
     EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(mode.c_oflag & OPOST, 0u);
     EXPECT_EQ(mode.c_cflag & (CSIZE | PARENB | CSTOPB | HUPCL), static_cast<tcflag_t>(CS8));
-    EXPECT_NE(mode.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ(mode.c_cflag & (CLOCAL | CREAD | CRTSCTS),
+              static_cast<tcflag_t>(CLOCAL | CREAD | CRTSCTS));
     EXPECT_EQ(::cfgetospeed(&mode), static_cast<speed_t>(B19200));
 
     const std::vector<std::uint8_t> all = AllByteValues();
