@@ -197,6 +197,9 @@ struct FailureCase {
   std::size_t work_dirs_after;
 };
 
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 void Truncate(const std::string& path, off_t size) { ASSERT_EQ(::truncate(path.c_str(), size), 0); }
 
 const std::vector<FailureCase>& FailureCases() {
