@@ -16,17 +16,6 @@ namespace ostrel {
 
 namespace {
 
-// Records of type T from a byte buffer holding whole records.
-template <typename T>
-std::vector<T> RecordsFrom(std::span<const std::uint8_t> data) {
-  std::vector<T> records(data.size() / T::kSize);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(i * T::kSize), T::kSize,
-                records[i].bytes.begin());
-  }
-  return records;
-}
-
 // Creates ECHOMAIL.BBS / NETMAIL.BBS when missing. Creating without
 // truncation lets two nodes do it at once without one wiping the other's
 // word.

@@ -31,12 +31,7 @@ std::optional<std::vector<T>> LoadRecords(const std::string& dir, std::string_vi
     problems.push_back(fmt::format("{} is {} bytes, not a whole number of {}-byte records", name,
                                    data.size(), T::kSize));
   }
-  std::vector<T> records(data.size() / T::kSize);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(i * T::kSize), T::kSize,
-                records[i].bytes.begin());
-  }
-  return records;
+  return RecordsFrom<T>(data);
 }
 
 void CheckInfo(const MsgInfoRecord& info, const std::vector<MsgIdxRecord>& idx,

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 
@@ -76,5 +77,22 @@ struct ByteImage {
   ConstBytes span() const { return bytes; }
   bool operator==(const ByteImage&) const = default;
 };
+
+// The whole records of type T (a byte image) lying one after another in
+// `data`, in order; bytes after the last whole record are left out.
+template <typename T>
+std::vector<T> RecordsFrom(ConstBytes data) {
+  std::vector<T> records(data.size() / T::kSize);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(i * T::kSize), T::kSize,
+                records[i].bytes.begin());
+  }
+  return records;
+}
+template <typename T>
+std::vector<T> RecordsFrom(std::string_view data) {
+  return RecordsFrom<T>(
+      ConstBytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
 
 }  // namespace ostrel

@@ -19,13 +19,27 @@ UiWindow::~UiWindow() { Close(); }
 
 std::uint8_t UiWindow::Colour() const { return options_.colour.value_or(ui_.colours.window); }
 
-void UiWindow::Open() {
-  if (!saved_) saved_ = ui_.screen.Save();
+Rect UiWindow::Covered() const {
+  Rect outer = options_.inside;
   if (options_.framed) {
-    Rect outer{options_.inside.left - 1, options_.inside.top - 1, options_.inside.right + 1,
-               options_.inside.bottom + 1};
-    Rect cut{std::max(outer.left, 1), std::max(outer.top, 1),
-             std::min(outer.right, kScreenColumns), std::min(outer.bottom, kScreenRows)};
+    outer = Rect{outer.left - 1, outer.top - 1, outer.right + 1, outer.bottom + 1};
+  }
+  return Rect{std::max(outer.left, 1), std::max(outer.top, 1),
+              std::min(outer.right, kScreenColumns), std::min(outer.bottom, kScreenRows)};
+}
+
+void UiWindow::Open() {
+  if (!saved_) {
+    Saved saved{Covered(), {}, ui_.screen.Cursor(), ui_.screen.CursorVisible()};
+    for (int row = saved.area.top; row <= saved.area.bottom; ++row) {
+      for (int column = saved.area.left; column <= saved.area.right; ++column) {
+        saved.cells.push_back(ui_.screen.At(column, row));
+      }
+    }
+    saved_ = std::move(saved);
+  }
+  if (options_.framed) {
+    Rect cut = Covered();
     if (cut.Width() >= 2 && cut.Height() >= 2) {
       ui_.screen.DrawFrame(cut, options_.frame_style,
                            options_.frame_colour.value_or(ui_.colours.frame), options_.header,
@@ -38,7 +52,25 @@ void UiWindow::Open() {
 
 void UiWindow::Close() {
   if (!saved_) return;
-  ui_.screen.Restore(*saved_);
+  const Saved& saved = *saved_;
+  // Row by row, one write for each run of cells in the same colour.
+  std::size_t index = 0;
+  for (int row = saved.area.top; row <= saved.area.bottom; ++row) {
+    int column = saved.area.left;
+    while (column <= saved.area.right) {
+      std::uint8_t attribute = saved.cells[index].attribute;
+      std::string run;
+      int start = column;
+      while (column <= saved.area.right && saved.cells[index].attribute == attribute) {
+        run += static_cast<char>(saved.cells[index].code);
+        ++column;
+        ++index;
+      }
+      ui_.screen.PutText(start, row, run, attribute);
+    }
+  }
+  ui_.screen.MoveCursor(saved.cursor.column, saved.cursor.row);
+  ui_.screen.SetCursorVisible(saved.cursor_visible);
   saved_.reset();
 }
 

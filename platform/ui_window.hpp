@@ -7,15 +7,18 @@
 // screen. The header is centred in the top frame line and the footer in the
 // bottom one.
 //
-// Opening a window saves the whole screen; closing it puts the screen back as
-// it was (cells, cursor, colour). Windows are closed in the reverse order of
-// opening; the destructor closes a window still open.
+// Opening a window saves the cells it covers (frame included) and the
+// cursor; closing it puts those cells and the cursor back and touches nothing
+// else, so what was drawn elsewhere while it was open (a field typed into
+// beside a help line) stays. Windows that overlap are closed in the reverse
+// order of opening; the destructor closes a window still open.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text_screen.hpp"
 #include "platform/ui_context.hpp"
@@ -67,9 +70,19 @@ class UiWindow {
   void Clear();
 
  private:
+  // The cells the window covers, frame included, cut to the screen.
+  [[nodiscard]] Rect Covered() const;
+
+  struct Saved {
+    Rect area;
+    std::vector<Cell> cells;  // row by row
+    Position cursor;
+    bool cursor_visible = true;
+  };
+
   UiContext& ui_;
   WindowOptions options_;
-  std::optional<ScreenSnapshot> saved_;
+  std::optional<Saved> saved_;
 };
 
 // `text` centred in `width` columns: blanks before it to centre it (the odd

@@ -7,21 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/field_tables.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {
 
-struct TextField {
-  const char* name;
-  std::size_t offset;
-  std::size_t capacity;
-  void (ConfigRa::*set)(std::string_view);
-  std::string (ConfigRa::*get)() const;
-};
+using test::CheckTextFields;
+using test::TempDir;
+using test::TextField;
 
 TEST(ConfigRaTest, TextsLieAtTheirOffsets) {
-  const TextField fields[] = {
+  const TextField<ConfigRa> fields[] = {
       {"TextPath", 812, 60, &ConfigRa::SetTextPath, &ConfigRa::TextPath},
       {"MsgBasePath", 995, 60, &ConfigRa::SetMsgBasePath, &ConfigRa::MsgBasePath},
       {"SystemName", 1258, 38, &ConfigRa::SetSystemName, &ConfigRa::SystemName},
@@ -29,20 +26,7 @@ TEST(ConfigRaTest, TextsLieAtTheirOffsets) {
       {"SystemLog", 1410, 60, &ConfigRa::SetSystemLog, &ConfigRa::SystemLog},
       {"Location", 2503, 60, &ConfigRa::SetLocation, &ConfigRa::Location},
   };
-  for (const TextField& f : fields) {
-    SCOPED_TRACE(f.name);
-    ConfigRa c;
-    c.bytes.fill(0xEE);
-    (c.*f.set)("C:\\RA\\");
-    EXPECT_EQ(c.bytes[f.offset], 6);
-    EXPECT_EQ(std::string(c.bytes.begin() + f.offset + 1, c.bytes.begin() + f.offset + 7),
-              "C:\\RA\\");
-    EXPECT_EQ(c.bytes[f.offset + 7], 0xEE);
-    EXPECT_EQ((c.*f.get)(), "C:\\RA\\");
-    // A damaged length byte never reads past the field's room.
-    c.bytes[f.offset] = 0xFF;
-    EXPECT_EQ((c.*f.get)().size(), f.capacity);
-  }
+  CheckTextFields<ConfigRa>(fields);
 }
 
 TEST(ConfigRaTest, PagingHoursAddressesAndLogStyle) {
@@ -83,7 +67,7 @@ TEST(ConfigRaTest, PagingHoursAddressesAndLogStyle) {
 }
 
 TEST(ConfigRaTest, ReadNeedsAWholeRecord) {
-  test::TempDir dir;
+  TempDir dir;
   const std::string path = dir / "CONFIG.RA";
   ConfigRa source;
   source.SetSystemName("Ostrel Test Board");

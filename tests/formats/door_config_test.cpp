@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/field_tables.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
@@ -16,8 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ByteVec;
+using test::CheckTextFields;
+using test::CheckWordFields;
 using test::ReadBytes;
 using test::TempDir;
+using test::TextField;
+using test::WordField;
 using test::WriteBytes;
 
 // The counted string at `off` as raw bytes: length byte, then the text.
@@ -32,16 +37,8 @@ void PutRaw(std::vector<std::uint8_t>& buf, std::size_t off, std::string_view te
   std::copy(text.begin(), text.end(), buf.begin() + static_cast<std::ptrdiff_t>(off) + 1);
 }
 
-struct TextField {
-  const char* name;
-  std::size_t offset;
-  std::size_t capacity;
-  void (DoorConfig::*set)(std::string_view);
-  std::string (DoorConfig::*get)() const;
-};
-
 TEST(DoorConfigTest, TextFieldsLieAtTheirOffsetsAndHoldFullCapacity) {
-  const TextField fields[] = {
+  const TextField<DoorConfig> fields[] = {
       {"Version", 0, 5, &DoorConfig::SetVersion, &DoorConfig::Version},
       {"SysopName", 6, 25, &DoorConfig::SetSysopName, &DoorConfig::SysopName},
       {"QwkBbsId", 36, 8, &DoorConfig::SetQwkBbsId, &DoorConfig::QwkBbsId},
@@ -56,32 +53,11 @@ TEST(DoorConfigTest, TextFieldsLieAtTheirOffsetsAndHoldFullCapacity) {
       {"NewsScreen", 4174, 40, &DoorConfig::SetNewsScreen, &DoorConfig::NewsScreen},
       {"GoodbyeScreen", 4215, 40, &DoorConfig::SetGoodbyeScreen, &DoorConfig::GoodbyeScreen},
   };
-  for (const TextField& f : fields) {
-    SCOPED_TRACE(f.name);
-    DoorConfig c;
-    c.bytes.fill(0xEE);  // neighbours must keep their bytes
-    std::string full(f.capacity, 'X');
-    full.back() = 'Z';
-    (c.*f.set)(full + "overflow");
-    EXPECT_EQ(c.bytes[f.offset], f.capacity);
-    EXPECT_EQ(RawCounted(c, f.offset), full);
-    EXPECT_EQ((c.*f.get)(), full);
-    if (f.offset > 0) {
-      EXPECT_EQ(c.bytes[f.offset - 1], 0xEE);
-    }
-    EXPECT_EQ(c.bytes[f.offset + f.capacity + 1], 0xEE);
-  }
+  CheckTextFields<DoorConfig>(fields);
 }
 
-struct IntField {
-  const char* name;
-  std::size_t offset;
-  void (DoorConfig::*set)(std::int16_t);
-  std::int16_t (DoorConfig::*get)() const;
-};
-
 TEST(DoorConfigTest, IntegerFieldsAreLittleEndianAtTheirOffsets) {
-  const IntField fields[] = {
+  const WordField<DoorConfig, std::int16_t> fields[] = {
       {"MaxMsgsLocal", 257, &DoorConfig::SetMaxMsgsLocal, &DoorConfig::MaxMsgsLocal},
       {"MaxMsgs300", 259, &DoorConfig::SetMaxMsgs300, &DoorConfig::MaxMsgs300},
       {"MaxMsgs1200", 261, &DoorConfig::SetMaxMsgs1200, &DoorConfig::MaxMsgs1200},
@@ -94,15 +70,7 @@ TEST(DoorConfigTest, IntegerFieldsAreLittleEndianAtTheirOffsets) {
       {"MaxConfMsgs9600", 275, &DoorConfig::SetMaxConfMsgs9600, &DoorConfig::MaxConfMsgs9600},
       {"NewUserSubtract", 284, &DoorConfig::SetNewUserSubtract, &DoorConfig::NewUserSubtract},
   };
-  for (const IntField& f : fields) {
-    SCOPED_TRACE(f.name);
-    DoorConfig c;
-    (c.*f.set)(32000);  // 0x7D00
-    EXPECT_EQ(c.bytes[f.offset], 0x00);
-    EXPECT_EQ(c.bytes[f.offset + 1], 0x7D);
-    EXPECT_EQ((c.*f.get)(), 32000);
-    EXPECT_EQ(std::count(c.bytes.begin(), c.bytes.end(), 0), DoorConfig::kSize - 1);
-  }
+  CheckWordFields<DoorConfig, std::int16_t>(fields, 32000);  // 0x7D00
 }
 
 struct FlagField {

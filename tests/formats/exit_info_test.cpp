@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.hpp"
+#include "tests/formats/field_tables.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
@@ -17,8 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ByteVec;
+using test::CheckTextFields;
+using test::CheckWordFields;
 using test::ReadBytes;
 using test::TempDir;
+using test::TextField;
+using test::WordField;
 using test::WriteBytes;
 
 // A record image in which every byte differs from its neighbours.
@@ -28,15 +33,8 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return data;
 }
 
-struct WordField {
-  const char* name;
-  std::size_t offset;
-  void (ExitInfo::*set)(std::uint16_t);
-  std::uint16_t (ExitInfo::*get)() const;
-};
-
 TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
-  const WordField fields[] = {
+  const WordField<ExitInfo, std::uint16_t> fields[] = {
       {"BaudRate", 0, &ExitInfo::SetBaudRate, &ExitInfo::BaudRate},
       {"MsgsPosted", 369, &ExitInfo::SetMsgsPosted, &ExitInfo::MsgsPosted},
       {"HighMsgRead", 371, &ExitInfo::SetHighMsgRead, &ExitInfo::HighMsgRead},
@@ -50,15 +48,8 @@ TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
       {"TimeLimit", 435, &ExitInfo::SetTimeLimit, &ExitInfo::TimeLimit},
       {"ReadThroughMsg", 447, &ExitInfo::SetReadThroughMsg, &ExitInfo::ReadThroughMsg},
   };
-  for (const WordField& f : fields) {
-    SCOPED_TRACE(f.name);
-    ExitInfo e;
-    (e.*f.set)(0xB460);  // 46176: above 32767, so the word must stay unsigned
-    EXPECT_EQ(e.bytes[f.offset], 0x60);
-    EXPECT_EQ(e.bytes[f.offset + 1], 0xB4);
-    EXPECT_EQ((e.*f.get)(), 0xB460);
-    EXPECT_EQ(std::count(e.bytes.begin(), e.bytes.end(), 0), ExitInfo::kSize - 2);
-  }
+  // 46176: above 32767, so the word must stay unsigned.
+  CheckWordFields<ExitInfo, std::uint16_t>(fields, 0xB460);
 
   ExitInfo e;
   e.SetSystemCalls(0x01020304);
@@ -78,16 +69,8 @@ TEST(ExitInfoTest, WordsLieAtTheirOffsets) {
   EXPECT_EQ(e.bytes[419], 1);
 }
 
-struct TextField {
-  const char* name;
-  std::size_t offset;
-  std::size_t capacity;
-  void (ExitInfo::*set)(std::string_view);
-  std::string (ExitInfo::*get)() const;
-};
-
 TEST(ExitInfoTest, TextsLieAtTheirOffsets) {
-  const TextField fields[] = {
+  const TextField<ExitInfo> fields[] = {
       {"CallerName", 241, 35, &ExitInfo::SetCallerName, &ExitInfo::CallerName},
       {"DataPhone", 319, 12, &ExitInfo::SetDataPhone, &ExitInfo::DataPhone},
       {"HomePhone", 332, 12, &ExitInfo::SetHomePhone, &ExitInfo::HomePhone},
@@ -97,20 +80,7 @@ TEST(ExitInfoTest, TextsLieAtTheirOffsets) {
       {"LogonDate", 426, 8, &ExitInfo::SetLogonDate, &ExitInfo::LogonDate},
       {"CallerAlias", 929, 35, &ExitInfo::SetCallerAlias, &ExitInfo::CallerAlias},
   };
-  for (const TextField& f : fields) {
-    SCOPED_TRACE(f.name);
-    ExitInfo e;
-    e.bytes.fill(0xEE);
-    std::string full(f.capacity, 'x');
-    full.front() = 'A';
-    (e.*f.set)(full + "more");
-    EXPECT_EQ(e.bytes[f.offset], f.capacity);
-    EXPECT_EQ(e.bytes[f.offset + 1], 'A');
-    EXPECT_EQ(e.bytes[f.offset + f.capacity + 1], 0xEE);
-    EXPECT_EQ((e.*f.get)(), full);
-    e.bytes[f.offset] = 0xFF;  // damaged length byte: clamped to the capacity
-    EXPECT_EQ((e.*f.get)().size(), f.capacity);
-  }
+  CheckTextFields<ExitInfo>(fields);
 }
 
 TEST(ExitInfoTest, FlagSetsAsText) {
