@@ -1,0 +1,132 @@
+// Test support: the whole configuration editor run in the test process on
+// a TextScreen model, with scripted keys, in a scratch board:
+//   <dir>/c            drive C:
+//   <dir>/c/RA         CONFIG.RA and MESSAGES.RA (RA=C:\RA)
+//   <dir>/bin          PATH, holding the program "zip"
+//   <dir>              the working directory, where OSTREL.CFG goes
+// Before each key is handed out the screen's text is kept, so a test can
+// ask whether a window with a given text was ever shown.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "confedit/ostconf_app.hpp"
+#include "formats/door_config.hpp"
+#include "platform/clock.hpp"
+#include "platform/ui_context.hpp"
+#include "tests/confedit/confedit_fixture.hpp"
+
+namespace ostrel::test {
+
+class RecordingKeys final : public KeySource {
+ public:
+  explicit RecordingKeys(const TextScreen& screen) : screen_(screen) {}
+
+  Key ReadKey() override {
+    std::string text;
+    for (int row = 1; row <= kScreenRows; ++row) text += screen_.RowText(row) + "\n";
+    seen_.push_back(text);
+    if (keys_.empty()) throw KeysExhausted();
+    Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  RecordingKeys& Type(std::string_view text) {
+    for (char c : text) keys_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    return *this;
+  }
+  RecordingKeys& Press(KeyCode code, int times = 1) {
+    for (int i = 0; i < times; ++i) keys_.push_back(Key{code, 0});
+    return *this;
+  }
+  [[nodiscard]] std::size_t Left() const { return keys_.size(); }
+
+  // How many screens, each taken before a key was read, showed `text`.
+  [[nodiscard]] int TimesShown(std::string_view text) const {
+    int n = 0;
+    for (const std::string& s : seen_) n += s.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  [[nodiscard]] const std::vector<std::string>& Seen() const { return seen_; }
+
+ private:
+  const TextScreen& screen_;
+  std::deque<Key> keys_;
+  std::vector<std::string> seen_;
+};
+
+class EditorHarness {
+ public:
+  EditorHarness() : cwd_(dir_.Path()) {
+    MakeDir(dir_ / "c/RA");
+    MakeDir(dir_ / "bin");
+    MakeFile(dir_ / "bin/zip", "#!/bin/sh\n", 0755);
+    WriteConfigRa(dir_ / "c/RA/CONFIG.RA");
+    WriteMessagesRa(dir_ / "c/RA/MESSAGES.RA");
+  }
+
+  [[nodiscard]] const TempDir& Dir() const { return dir_; }
+  [[nodiscard]] std::string ConfigPath() const { return dir_ / "OSTREL.CFG"; }
+  RecordingKeys& Keys() { return keys_; }
+  [[nodiscard]] const TextScreen& Screen() const { return screen_; }
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  void UnsetEnv(const std::string& name) { env_.erase(name); }
+
+  // Runs the editor on "OSTREL.CFG" (plus `extra` arguments) until it ends;
+  // returns its exit code. Running out of keys fails the test.
+  int Run(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"OSTREL.CFG"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const DosPaths paths = PathsWith(env_);
+    UiContext ui{screen_, keys_, clock_};
+    try {
+      return RunOstconf(ui, paths, OstconfOptions{args, dir_ / "editor"});
+    } catch (const KeysExhausted&) {
+      ADD_FAILURE() << "the editor wanted more keys; last screen:\n"
+                    << (keys_.Seen().empty() ? "" : keys_.Seen().back());
+      return -1;
+    }
+  }
+
+  [[nodiscard]] ByteVec ConfigBytes() const { return FileBytes(ConfigPath()); }
+
+ private:
+  TempDir dir_;
+  WorkingDirectoryGuard cwd_;
+  TextScreen screen_;
+  ManualClock clock_{DateTime{}};
+  RecordingKeys keys_{screen_};
+  std::map<std::string, std::string> env_{{"OSTREL_DRIVE_C", dir_ / "c"},
+                                          {"RA", "C:\\RA"},
+                                          {"PATH", dir_ / "bin"}};
+};
+
+// A complete record with valid paths for the harness's board, so that
+// tabbing through the main screen passes every check.
+inline DoorConfig ValidConfig() {
+  std::vector<std::string> names(200);
+  DoorConfig config = DoorConfig::Defaults(names);
+  config.SetSysopName("Sysop");
+  config.SetQwkBbsId("OSTBBS");
+  config.SetRaSystemPath("C:\\RA\\");
+  config.SetExitInfoPath("C:\\RA\\");
+  config.SetUserFilePath("C:\\RA\\");
+  config.SetLocalMailPath("C:\\RA\\");
+  config.SetWorkDrive("C:");
+  for (int m = 1; m <= 3; ++m) {
+    PackerDef def = config.Packer(m);
+    def.SetPackProgram("ZIP");
+    def.SetUnpackProgram("ZIP");
+    config.SetPacker(m, def);
+  }
+  return config;
+}
+
+inline ByteVec BytesOf(const DoorConfig& config) {
+  return ByteVec(config.bytes.begin(), config.bytes.end());
+}
+
+}  // namespace ostrel::test
