@@ -109,10 +109,6 @@ void ApplyStartOfCallRules(DoorUser& user, const DoorConfig& config,
 
 namespace {
 
-void ThrowIf(std::uint16_t err, std::source_location where) {
-  if (err != 0) throw RunTimeError(err, where);
-}
-
 // An exclusive lock on a whole open file, held while a partial tail is cut
 // and the new record appended, so that one process never cuts off a record
 // that another has just appended. Door processes are the only ones that
@@ -214,29 +210,29 @@ std::uint16_t DoorUserFile::TryAppend(const DoorUser& user, std::int64_t& record
 }
 
 void DoorUserFile::CreateEmptyIfMissing(std::source_location where) const {
-  ThrowIf(TryCreateEmptyIfMissing(), where);
+  ThrowIfFailed(TryCreateEmptyIfMissing(), where);
 }
 
 std::int64_t DoorUserFile::Count(std::source_location where) const {
   std::int64_t count = 0;
-  ThrowIf(TryCount(count), where);
+  ThrowIfFailed(TryCount(count), where);
   return count;
 }
 
 DoorUser DoorUserFile::ReadAt(std::int64_t record, std::source_location where) const {
   DoorUser user;
-  ThrowIf(TryReadAt(record, user), where);
+  ThrowIfFailed(TryReadAt(record, user), where);
   return user;
 }
 
 void DoorUserFile::Rewrite(std::int64_t record, const DoorUser& user,
                            std::source_location where) const {
-  ThrowIf(TryRewrite(record, user), where);
+  ThrowIfFailed(TryRewrite(record, user), where);
 }
 
 std::int64_t DoorUserFile::Append(const DoorUser& user, std::source_location where) const {
   std::int64_t record = 0;
-  ThrowIf(TryAppend(user, record), where);
+  ThrowIfFailed(TryAppend(user, record), where);
   return record;
 }
 

@@ -42,7 +42,7 @@ std::uint16_t TryWriteExitInfo(const std::string& path, const ExitInfo& info) {
 }
 
 void WriteExitInfo(const std::string& path, const ExitInfo& info, std::source_location where) {
-  if (std::uint16_t err = TryWriteExitInfo(path, info)) throw RunTimeError(err, where);
+  ThrowIfFailed(TryWriteExitInfo(path, info), where);
 }
 
 }  // namespace ostrel

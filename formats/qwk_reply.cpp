@@ -19,7 +19,7 @@ std::uint16_t QwkReplyReader::TryOpen(const std::string& path) {
 }
 
 void QwkReplyReader::Open(const std::string& path, std::source_location where) {
-  if (std::uint16_t err = TryOpen(path); err != 0) throw RunTimeError(err, where);
+  ThrowIfFailed(TryOpen(path), where);
 }
 
 QwkReplyStatus QwkReplyReader::Next(QwkReply& reply) {

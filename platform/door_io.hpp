@@ -274,28 +274,36 @@ class DoorIo {
     std::function<void()> handler;
   };
 
-  // Output to both sides; `text` goes to the caller through the writer and
-  // to the local screen.
+  // Output to both sides in `attribute`: the caller through the writer,
+  // the local screen directly.
   void Emit(std::uint8_t attribute, std::string_view text);
-  // Sends what the writer has produced to the line, raising the watch's
+  // Runs the watch before output; false while output is stopped.
+  [[nodiscard]] bool WatchOutput();
+  // Sends what the writer has produced to the caller, raising the watch's
   // carrier and stall ends.
   void SendToCaller();
   void SendRaw(std::string_view bytes);
-  // Reads what has arrived on both sides into the queue (no wait), noticing
-  // stop keys.
-  void Gather();
-  // Waits up to one slice for input on either side; true when some came.
-  bool WaitSlice(std::int64_t ms);
-  void TakeKey(DoorKey key);
-  void ReadLocalInput();
+  // Reads what has arrived on both sides (no wait). During output a stop
+  // key stops it; other keys wait in the type-ahead.
+  void Gather(bool during_output);
+  void TakeKey(DoorKey key, bool during_output);
+  void ReadLocalInput(int wait_ms, bool during_output);
+  [[nodiscard]] bool HaveKey() const;
+  // Waits up to `ms` for input on either side.
+  void WaitSlice(std::int64_t ms);
+  // Ends the call for a line that is lost or stalled (remote, not ending).
   void CheckLine(LineStatus status);
   // The time limit: counts minutes left down on each new clock minute.
   void CheckTime();
   void OpenCaller();
   void OpenConsole(bool line_on_stdio);
   void Present();
+  // Runs the hot key's handler when `key` is a bound local Alt key and hot
+  // keys are on.
   bool RunHotKey(const DoorKey& key);
+  // A bell to both sides, outside the stop-key rule.
   void RingBoth();
+  // The pause after a screenful; false when the caller chose to stop.
   bool PageBreak(int pause_mode, std::uint8_t prompt_colour);
 
   Clock& clock_;
@@ -309,6 +317,7 @@ class DoorIo {
   std::uint8_t attribute_ = kDefaultAttribute;
 
   DropFileInfo caller_;
+  bool call_started_ = false;
   int minutes_left_ = 0;
   int last_minute_ = -1;  // minute of the day last seen by the time watch
 

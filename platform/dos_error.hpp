@@ -80,4 +80,11 @@ class RunTimeError : public std::exception {
   std::string text_;
 };
 
+// Throws RunTimeError, located at `where`, for a nonzero failure number:
+// how each throwing call passes on the result of its Try twin.
+inline void ThrowIfFailed(std::uint16_t number,
+                          std::source_location where = std::source_location::current()) {
+  if (number != 0) throw RunTimeError(number, where);
+}
+
 }  // namespace ostrel

@@ -178,8 +178,7 @@ std::uint16_t DosPaths::TryResolve(std::string_view path, std::string& host) con
 
 std::string DosPaths::Resolve(std::string_view path, std::source_location where) const {
   std::string host;
-  const std::uint16_t err = TryResolve(path, host);
-  if (err != 0) throw RunTimeError(err, where);
+  ThrowIfFailed(TryResolve(path, host), where);
   return host;
 }
 

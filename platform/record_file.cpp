@@ -15,10 +15,6 @@ namespace ostrel {
 
 namespace {
 
-void ThrowIf(std::uint16_t err, std::source_location where) {
-  if (err != 0) throw RunTimeError(err, where);
-}
-
 // read(2) until `size` bytes or end of file; returns bytes read or -1.
 ssize_t ReadFully(int fd, std::uint8_t* buf, std::size_t size) {
   std::size_t done = 0;
@@ -90,7 +86,7 @@ std::uint16_t RecordFile::TryOpen(const std::string& path, std::size_t record_si
 
 void RecordFile::Open(const std::string& path, std::size_t record_size, OpenMode mode,
                       std::source_location where) {
-  ThrowIf(TryOpen(path, record_size, mode), where);
+  ThrowIfFailed(TryOpen(path, record_size, mode), where);
 }
 
 std::uint16_t RecordFile::TryRecordCount(std::int64_t& count) const {
@@ -103,7 +99,7 @@ std::uint16_t RecordFile::TryRecordCount(std::int64_t& count) const {
 
 std::int64_t RecordFile::RecordCount(std::source_location where) const {
   std::int64_t count = 0;
-  ThrowIf(TryRecordCount(count), where);
+  ThrowIfFailed(TryRecordCount(count), where);
   return count;
 }
 
@@ -116,7 +112,7 @@ std::uint16_t RecordFile::TrySeek(std::int64_t record) {
 }
 
 void RecordFile::Seek(std::int64_t record, std::source_location where) {
-  ThrowIf(TrySeek(record), where);
+  ThrowIfFailed(TrySeek(record), where);
 }
 
 std::uint16_t RecordFile::TryRead(std::span<std::uint8_t> buf) {
@@ -131,7 +127,7 @@ std::uint16_t RecordFile::TryRead(std::span<std::uint8_t> buf) {
 }
 
 void RecordFile::Read(std::span<std::uint8_t> buf, std::source_location where) {
-  ThrowIf(TryRead(buf), where);
+  ThrowIfFailed(TryRead(buf), where);
 }
 
 std::uint16_t RecordFile::TryWrite(std::span<const std::uint8_t> buf) {
@@ -142,7 +138,7 @@ std::uint16_t RecordFile::TryWrite(std::span<const std::uint8_t> buf) {
 }
 
 void RecordFile::Write(std::span<const std::uint8_t> buf, std::source_location where) {
-  ThrowIf(TryWrite(buf), where);
+  ThrowIfFailed(TryWrite(buf), where);
 }
 
 std::uint16_t RecordFile::TryAppend(std::span<const std::uint8_t> buf, std::int64_t& record) {
@@ -188,7 +184,7 @@ std::uint16_t RecordFile::TryAppend(std::span<const std::uint8_t> buf, std::int6
 
 std::int64_t RecordFile::Append(std::span<const std::uint8_t> buf, std::source_location where) {
   std::int64_t record = 0;
-  ThrowIf(TryAppend(buf, record), where);
+  ThrowIfFailed(TryAppend(buf, record), where);
   return record;
 }
 
@@ -200,7 +196,7 @@ std::uint16_t RecordFile::TryTruncate() {
   return 0;
 }
 
-void RecordFile::Truncate(std::source_location where) { ThrowIf(TryTruncate(), where); }
+void RecordFile::Truncate(std::source_location where) { ThrowIfFailed(TryTruncate(), where); }
 
 std::int64_t RecordFile::Position() const {
   if (fd_ < 0) return 0;

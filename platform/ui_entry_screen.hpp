@@ -103,9 +103,10 @@ struct FieldLabel {
   int column = 0;
 };
 
-// Text with a picture: as many characters as the picture has input
-// positions (see ui_picture.hpp). A longer stored value is shown and kept
-// cut to that length only once the field is edited.
+// Text with a picture: as many characters as the picture has positions, each
+// position taking what its picture character allows (see ui_picture.hpp; a
+// text picture is made of "!", "X", "x" and "9" only). A longer stored value
+// is shown cut and is cut in the record only when the field is edited.
 struct TextField {
   int row = 0;
   int column = 0;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/dos_error.hpp"
-#include "tests/formats/board_fixture.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {

@@ -10,7 +10,8 @@
 #include "formats/lastcall.hpp"
 #include "formats/sysinfo.hpp"
 #include "platform/dos_error.hpp"
-#include "tests/formats/board_fixture.hpp"
+#include "tests/formats/field_tables.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {

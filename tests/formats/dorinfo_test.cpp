@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos_error.hpp"
-#include "tests/formats/board_fixture.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {

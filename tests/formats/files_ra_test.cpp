@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/dos_error.hpp"
-#include "tests/formats/board_fixture.hpp"
+#include "tests/formats/field_tables.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
 namespace {

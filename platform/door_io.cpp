@@ -1,0 +1,317 @@
+// The door kit: settings, drop files, the caller's line and the local
+// console, output to both sides, status lines and the end of the program.
+// Input and the watch are in door_input.cpp, text screens in
+// door_text_file.cpp.
+#include "platform/door_io.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "formats/exit_info.hpp"
+
+namespace ostrel {
+
+namespace {
+
+// Cuts or pads `text` to exactly `width` characters.
+std::string Fit(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, std::min(text.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+// Whether the line uses the program's own standard input or output, which
+// the local terminal then must leave alone.
+bool LineOnStdio(Line& line) {
+  if (auto fds = line.Descriptors()) {
+    return fds->input == STDIN_FILENO || fds->output == STDOUT_FILENO;
+  }
+  const std::string name = line.Describe();
+  return name == "stdio" || name == "telnet:0" || name == "telnet:1";
+}
+
+}  // namespace
+
+char DoorKey::Upper() const {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(key.Ascii())));
+}
+
+DoorIo::DoorIo(Clock& clock, DoorIoOptions options)
+    : clock_(clock), options_(std::move(options)) {
+  console_ = std::make_unique<NullConsole>(screen_);
+  if (options_.wait_slice_ms <= 0) options_.wait_slice_ms = 1;
+  if (options_.page_lines <= 0) options_.page_lines = 1;
+}
+
+DoorIo::~DoorIo() {
+  try {
+    Release();
+  } catch (...) {
+    // A destructor reports nothing and never throws.
+  }
+}
+
+// ---- Settings ----------------------------------------------------------------
+
+void DoorIo::SetProgramName(std::string_view name) {
+  program_name_ = std::string(name.substr(0, std::min<std::size_t>(name.size(), 20)));
+}
+
+bool DoorIo::SetMultiNode(bool on) {
+  multi_node_ = false;
+  if (!on) return false;
+  if (!paths_.Env("RA") && !paths_.Env("QUICK")) {
+    WriteLocal(kBlack, kLightRed, false,
+               "Multi-node mode needs the environment variable RA or QUICK: turned off.\r\n");
+    Log("multi-node mode off: neither RA nor QUICK is set");
+    return false;
+  }
+  multi_node_ = true;
+  return true;
+}
+
+void DoorIo::EnableDiagnosticLog(const std::string& host_path) { log_path_ = host_path; }
+
+void DoorIo::Log(std::string_view text) {
+  if (log_path_.empty()) return;
+  std::FILE* file = std::fopen(log_path_.c_str(), "a");
+  if (file == nullptr) return;  // the log is a help, never a reason to fail
+  const DateTime now = clock_.Now();
+  const std::string line = fmt::format("{:02}:{:02}:{:02} {}\n", now.hour, now.minute,
+                                       now.second, text);
+  std::fputs(line.c_str(), file);
+  std::fclose(file);
+}
+
+// ---- Drop files, line and console ------------------------------------------------
+
+void DoorIo::ReadDropFiles(std::string_view node, std::string_view dos_dir) {
+  std::string dir = "./";
+  if (!dos_dir.empty()) {
+    std::string resolved;
+    if (paths_.TryResolve(WithTrailingBackslash(dos_dir), resolved) == 0) dir = resolved;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+  }
+
+  const std::string dorinfo_name = fmt::format("DORINFO{}.DEF", node);
+  DropFileInfo info;
+  const auto dorinfo = FindEntryNoCase(dir, dorinfo_name);
+  if (!dorinfo) {
+    Log(fmt::format("{} not found in {}", dorinfo_name, dir));
+    EndCall(TermReason::kDorinfoMissing);
+  }
+  const DropFileResult read = ReadDropFile(dir + *dorinfo, info);
+  if (read.status != DropFileStatus::kOk) {
+    // A damaged drop file leaves the door without a caller, as a missing
+    // one does.
+    Log(fmt::format("{} unreadable (line {}, DOS error {})", dorinfo_name, read.line,
+                    read.dos_error));
+    EndCall(TermReason::kDorinfoMissing);
+  }
+
+  const auto exit_info = FindEntryNoCase(dir, "EXITINFO.BBS");
+  ExitInfo record;
+  if (!exit_info || ReadExitInfo(dir + *exit_info, record) != 0) {
+    Log(fmt::format("EXITINFO.BBS missing or short in {}", dir));
+    EndCall(TermReason::kExitInfoMissing);
+  }
+  StartCall(info);
+}
+
+void DoorIo::StartCall(const DropFileInfo& caller) {
+  caller_ = caller;
+  if (caller_.port <= 0) caller_.local = true;
+  if (caller_.local) caller_.port = 0;
+  minutes_left_ = caller_.minutes_left;
+  last_minute_ = -1;
+  writer_ = AnsiWriter(caller_.ansi);
+  call_started_ = true;
+  Log(fmt::format("caller {} on {}, {} minutes, {}", caller_.full_name,
+                  caller_.local ? std::string("local console") : fmt::format("COM{}", caller_.port),
+                  minutes_left_, caller_.ansi ? "ANSI" : "plain"));
+  line_.reset();
+  line_error_.clear();
+  if (!caller_.local) OpenCaller();
+  OpenConsole(line_ != nullptr && LineOnStdio(*line_));
+  CheckTime();
+}
+
+void DoorIo::OpenCaller() {
+  LineOptions options;
+  options.baud = caller_.baud;
+  options.stall_ms = options_.stall_ms;
+  OpenedLine opened = options_.open_line ? options_.open_line(caller_.port, clock_, options)
+                                         : OpenPortLine(caller_.port, clock_, options);
+  line_ = std::move(opened.line);
+  line_error_ = line_ ? std::string() : opened.error;
+  if (line_) {
+    Log(fmt::format("line COM{} opened: {}", caller_.port, line_->Describe()));
+  } else {
+    Log(fmt::format("line COM{} not opened: {}", caller_.port, line_error_));
+  }
+}
+
+void DoorIo::OpenConsole(bool line_on_stdio) {
+  local_input_open_ = false;
+  if (options_.use_terminal && !line_on_stdio) {
+    // Only one console may be a sink of the screen at a time.
+    console_.reset();
+    console_ = OpenLocalConsole(screen_, clock_);
+  }
+  if (!console_->HasTerminal() && options_.local_input_fd >= 0 &&
+      !(line_on_stdio && options_.local_input_fd == STDIN_FILENO)) {
+    local_input_open_ = true;
+  }
+}
+
+void DoorIo::SetAnsi(bool ansi) {
+  caller_.ansi = ansi;
+  writer_ = AnsiWriter(ansi);
+}
+
+void DoorIo::SetMinutesLeft(int minutes) { minutes_left_ = std::max(minutes, 0); }
+
+// ---- Output -------------------------------------------------------------------
+
+void DoorIo::WriteText(int background, int foreground, bool blink, std::string_view text) {
+  Emit(MakeAttribute(foreground, background, blink), text);
+}
+
+void DoorIo::WriteLine(int background, int foreground, bool blink, std::string_view text) {
+  Emit(MakeAttribute(foreground, background, blink), text);
+  Emit(MakeAttribute(foreground, background, blink), "\r\n");
+}
+
+void DoorIo::WriteLocal(int background, int foreground, bool blink, std::string_view text) {
+  screen_.SetAttribute(MakeAttribute(foreground, background, blink));
+  screen_.Write(text);
+  // The next door output sets its own colour again.
+  screen_.SetAttribute(attribute_);
+  Present();
+}
+
+void DoorIo::NewLine() { Emit(attribute_, "\r\n"); }
+
+void DoorIo::ClearScreen() {
+  if (!WatchOutput()) return;
+  writer_.SetAttribute(attribute_);
+  writer_.ClearScreen();
+  SendToCaller();
+  screen_.SetAttribute(attribute_);
+  screen_.ClearWindow();
+  Present();
+}
+
+void DoorIo::Emit(std::uint8_t attribute, std::string_view text) {
+  if (!WatchOutput()) return;
+  attribute_ = attribute;
+  screen_.SetAttribute(attribute);
+  screen_.Write(text);
+  writer_.SetAttribute(attribute);
+  writer_.Text(text);
+  SendToCaller();
+  Present();
+}
+
+void DoorIo::SendToCaller() {
+  std::string bytes = writer_.TakeOutput();
+  if (!line_ || bytes.empty()) return;
+  CheckLine(line_->Write(bytes));
+}
+
+void DoorIo::SendRaw(std::string_view bytes) {
+  writer_.Raw(bytes);
+  SendToCaller();
+}
+
+void DoorIo::CheckLine(LineStatus status) {
+  if (ending_ || caller_.local) return;
+  if (status == LineStatus::kCarrierLost) {
+    Log("carrier lost");
+    EndCall(TermReason::kCarrierLost);
+  }
+  if (status == LineStatus::kOutputStalled) {
+    Log("output stalled");
+    EndCall(TermReason::kOutputStalled);
+  }
+}
+
+void DoorIo::Present() { console_->Present(); }
+
+void DoorIo::RingBoth() {
+  // A bell is output of the kit itself: it is neither stopped nor watched.
+  screen_.Bell();
+  writer_.Text("\a");
+  SendToCaller();
+  Present();
+}
+
+// ---- Status lines -----------------------------------------------------------------
+
+void DoorIo::SetStatusLines(std::string_view line1, std::string_view line2) {
+  status_[0] = Fit(line1, kStatusLineLength);
+  status_[1] = Fit(line2, kStatusLineLength);
+}
+
+const std::string& DoorIo::StatusLine(int which) const {
+  return status_[which == 2 ? 1 : 0];
+}
+
+void DoorIo::ShowStatusLines(bool on) {
+  status_shown_ = on;
+  if (on) {
+    screen_.SetWindow(Rect{1, 1, kScreenColumns, kStatusRow1 - 1});
+    RedrawStatus();
+  } else {
+    screen_.ResetWindow();
+  }
+}
+
+void DoorIo::RedrawStatus() {
+  if (!status_shown_) return;
+  constexpr std::uint8_t kStatusAttribute = MakeAttribute(kWhite, kBlue);
+  screen_.PutText(1, kStatusRow1, Fit(" " + status_[0], kScreenColumns), kStatusAttribute);
+  screen_.PutText(1, kStatusRow2, Fit(" " + status_[1], kScreenColumns), kStatusAttribute);
+  Present();
+}
+
+// ---- Ending ----------------------------------------------------------------------
+
+void DoorIo::EndCall(TermReason reason) {
+  ending_ = true;
+  hot_keys_on_ = false;
+  Log(fmt::format("end of call, reason {}", static_cast<int>(reason)));
+  throw SessionEnd(reason);
+}
+
+void DoorIo::Release() {
+  if (released_) return;
+  released_ = true;
+  ending_ = true;
+  hot_keys_on_ = false;
+  if (line_) {
+    // The caller's terminal gets its plain colours back; what was written
+    // goes out before the line is let go.
+    writer_.SetAttribute(kDefaultAttribute);
+    std::string bytes = writer_.TakeOutput();
+    if (!bytes.empty()) (void)line_->Write(bytes);
+    (void)line_->Drain();
+    line_.reset();
+  }
+  attribute_ = kDefaultAttribute;
+  screen_.SetAttribute(kDefaultAttribute);
+  Present();
+  // The terminal console gives the terminal back as it goes; a null console
+  // keeps the screen model readable.
+  console_.reset();
+  console_ = std::make_unique<NullConsole>(screen_);
+  local_input_open_ = false;
+}
+
+}  // namespace ostrel

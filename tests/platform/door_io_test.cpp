@@ -1,0 +1,267 @@
+// The door kit's output side: text and colours to the caller and the local
+// screen, clears, text screens with their pauses, status lines, drop files
+// and the release of the line at the end.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "door_io_fixture.hpp"
+#include "formats/exit_info.hpp"
+#include "screen_dump.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DoorOutputTest : public DoorIoTest {};
+
+TEST_F(DoorOutputTest, AnsiCallerGetsColourCodesAndBothScreensShowTheText) {
+  DoorIo& door = RemoteDoor(/*ansi=*/true);
+  door.WriteText(kBlack, kYellow, false, "Hello ");
+  door.WriteLine(kBlue, kLightRed, true, "there");
+  door.NewLine();
+  door.WriteText(kBlack, kYellow, false, "x");
+
+  const std::string bytes = Received();
+  EXPECT_EQ(bytes, "\x1b[0;1;33;40mHello \x1b[5;31;44mthere\r\n\r\n\x1b[0;1;33;40mx");
+  for (const TextScreen* screen : {&caller_screen_, &door.Screen()}) {
+    EXPECT_EQ(screen->TextAt(1, 1, 11), "Hello there");
+    EXPECT_EQ(screen->At(1, 1).attribute, MakeAttribute(kYellow));
+    EXPECT_EQ(screen->At(7, 1).attribute, MakeAttribute(kLightRed, kBlue, true));
+    EXPECT_EQ(screen->At(1, 3).code, 'x');
+  }
+  EXPECT_EQ(door.CurrentAttribute(), MakeAttribute(kYellow));
+}
+
+TEST_F(DoorOutputTest, PlainCallerGetsTextOnlyAndFormFeedForAClear) {
+  DoorIo& door = RemoteDoor(/*ansi=*/false);
+  door.WriteLine(kBlack, kWhite, false, "Plain \x03 text");
+  door.ClearScreen();
+  door.WriteText(kBlack, kLightCyan, false, "after");
+  EXPECT_EQ(Received(), "Plain \x03 text\r\n\fafter");
+  EXPECT_EQ(door.Screen().RowText(1).substr(0, 5), "after");
+  EXPECT_EQ(door.Screen().RowText(2), std::string(80, ' '));
+}
+
+TEST_F(DoorOutputTest, AnsiClearAndLocalOnlyText) {
+  DoorIo& door = RemoteDoor(/*ansi=*/true);
+  door.WriteText(kBlack, kLightGrey, false, "old");
+  door.ClearScreen();
+  door.WriteLocal(kLightGrey, kBlack, false, " SYSOP only ");
+  EXPECT_EQ(Received(), "\x1b[0;37;40mold\x1b[2J");
+  EXPECT_EQ(door.Screen().TextAt(1, 1, 12), " SYSOP only ");
+  EXPECT_EQ(door.Screen().At(2, 1).attribute, MakeAttribute(kBlack, kLightGrey));
+  EXPECT_EQ(caller_screen_.RowText(1), std::string(80, ' '));
+}
+
+TEST_F(DoorOutputTest, LocalLogonHasNoLineAndStillDrawsTheScreen) {
+  DoorIo& door = MakeDoor();
+  DropFileInfo caller = RemoteCaller(true);
+  caller.port = 0;
+  caller.local = true;
+  door.StartCall(caller);
+  door.WriteLine(kBlack, kWhite, false, "local");
+  EXPECT_TRUE(door.Local());
+  EXPECT_TRUE(door.FossilPresent());
+  EXPECT_EQ(door.CallerLine(), nullptr);
+  EXPECT_EQ(opened_port_, -1);
+  EXPECT_EQ(door.Screen().TextAt(1, 1, 5), "local");
+}
+
+TEST_F(DoorOutputTest, LineThatCannotBeOpenedMeansNoFossil) {
+  DoorIoOptions options;
+  options.use_terminal = false;
+  options.local_input_fd = -1;
+  options.open_line = [](int, Clock&, const LineOptions&) {
+    return OpenedLine{nullptr, "no such port"};
+  };
+  DoorIo door(clock_, options);
+  door.StartCall(RemoteCaller(false));
+  EXPECT_FALSE(door.FossilPresent());
+  EXPECT_EQ(door.LineError(), "no such port");
+}
+
+TEST_F(DoorOutputTest, StatusLinesStayOnRows24And25WhileTextScrolls) {
+  DoorIo& door = RemoteDoor(false);
+  door.SetStatusLines("Carla Caller from Springfield" + std::string(60, '.'), "Ostrel 3.2");
+  door.ShowStatusLines(true);
+  EXPECT_EQ(door.StatusLine(1).size(), 78u);
+  for (int i = 1; i <= 30; ++i) door.WriteLine(kBlack, kLightGrey, false, fmt::format("l{}", i));
+  door.ClearScreen();
+  const TextScreen& screen = door.Screen();
+  EXPECT_EQ(screen.TextAt(1, 24, 14), " Carla Caller ");
+  EXPECT_EQ(screen.TextAt(1, 25, 12), " Ostrel 3.2 ");
+  EXPECT_EQ(screen.At(1, 25).attribute, MakeAttribute(kWhite, kBlue));
+  EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
+  door.SetStatusLines("one", "two CHAT");
+  door.RedrawStatus();
+  EXPECT_EQ(screen.TextAt(1, 25, 10), " two CHAT ");
+}
+
+// ---- Text screens -------------------------------------------------------------
+
+class TextFileTest : public DoorIoTest {
+ protected:
+  TextFileTest() : dir_(fs::temp_directory_path() / fmt::format("doorio_text_{}", ::getpid())) {
+    fs::create_directories(dir_);
+  }
+  ~TextFileTest() override { fs::remove_all(dir_); }
+
+  void Put(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string Dir() const { return dir_.string() + "/"; }
+
+  static std::string Lines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += fmt::format("line {}\r\n", i);
+    return text;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TextFileTest, AnsiCallerGetsTheAnsFileOthersTheAscFile) {
+  Put("WELC.ANS", "\x1b[1;33mANSI\x1b[0m\r\n");
+  Put("welc.asc", "plain\r\n");
+  {
+    DoorIo& door = RemoteDoor(true);
+    EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kLightCyan), 0, 0, "WELC", Dir()));
+    EXPECT_EQ(Received(), "\x1b[1;33mANSI\x1b[0m\r\n");
+    EXPECT_EQ(door.Screen().TextAt(1, 1, 4), "ANSI");
+    EXPECT_EQ(door.Screen().At(1, 1).attribute, MakeAttribute(kYellow));
+  }
+  DoorIo& door = RemoteDoor(false);
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kLightCyan), 0, 0, "WELC", Dir()));
+  // The first kit gave the caller's colours back as it went.
+  EXPECT_EQ(Received(), "\x1b[0;37;40m" "plain\r\n");
+  EXPECT_EQ(door.Screen().At(1, 1).attribute, MakeAttribute(kLightCyan));
+}
+
+TEST_F(TextFileTest, AnsiCallerFallsBackToAscAndPlainCallerMissesAnAnsOnlyScreen) {
+  Put("NEWS.ASC", "news\r\n\x1a" "after end of text");
+  Put("ONLY.ANS", "x");
+  DoorIo& door = RemoteDoor(true);
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kLightGrey), 0, 0, "NEWS", Dir()));
+  EXPECT_EQ(caller_screen_.RowText(2), std::string(80, ' '));
+  door.SetAnsi(false);
+  EXPECT_FALSE(door.ShowTextFile(MakeAttribute(kLightGrey), 0, 0, "ONLY", Dir()));
+  Received();
+  EXPECT_EQ(caller_screen_.TextAt(1, 2, 35), "ShowFile Error: missing file: ONLY ");
+}
+
+TEST_F(TextFileTest, NameWithExtensionIsUsedAsItIs) {
+  Put("OSTREL.HLP", "help\r\n");
+  Put("OSTREL.HLP.ASC", "wrong\r\n");
+  DoorIo& door = RemoteDoor(true);
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kWhite), 0, 0, "OSTREL.HLP", Dir()));
+  Received();
+  EXPECT_EQ(caller_screen_.TextAt(1, 1, 5), "help ");
+}
+
+TEST_F(TextFileTest, MoreAsksAfterEachScreenfulAndNStops) {
+  Put("LONG.ASC", Lines(50));
+  DoorIo& door = RemoteDoor(false);
+  Type("\rn");  // Enter goes on after page one, N stops after page two
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kLightGrey), 2, MakeAttribute(kYellow), "LONG",
+                                Dir()));
+  const std::string bytes = Received();
+  const std::string erase = "\r" + std::string(12, ' ') + "\r";
+  EXPECT_NE(bytes.find("line 22\r\nMore? (Y,n) " + erase + "line 23"), std::string::npos);
+  EXPECT_NE(bytes.find("line 44\r\nMore? (Y,n) " + erase), std::string::npos);
+  EXPECT_EQ(bytes.find("line 45"), std::string::npos);
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+}
+
+TEST_F(TextFileTest, NoPromptAfterTheLastScreenfulOrInModeZero) {
+  Put("PAGE.ASC", Lines(22));
+  DoorIo& door = RemoteDoor(false);
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kLightGrey), 2, MakeAttribute(kWhite), "PAGE",
+                                Dir()));
+  EXPECT_EQ(Received().find("More?"), std::string::npos);
+  Put("PAGE.ASC", Lines(60));
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kLightGrey), 0, MakeAttribute(kWhite), "PAGE",
+                                Dir()));
+  EXPECT_EQ(Received().find("More?"), std::string::npos);
+}
+
+// ---- Drop files ------------------------------------------------------------------
+
+class DropFilesTest : public TextFileTest {
+ protected:
+  void WriteDorinfo(const std::string& port, const std::string& graphics) {
+    Put("dorinfo1.def", "Test Board\r\nSam\r\nSysop\r\n" + port +
+                            "\r\n2400 BAUD,N,8,1\r\n0\r\nCARLA\r\nCALLER\r\nSpringfield\r\n" +
+                            graphics + "\r\n100\r\n45\r\n-1\r\n");
+  }
+  void WriteExitInfo() { Put("EXITINFO.BBS", std::string(ExitInfo::kSize, '\0')); }
+
+  TermReason EndReason(DoorIo& door) {
+    try {
+      door.ReadDropFiles("1", Dir());
+    } catch (const SessionEnd& end) {
+      EXPECT_TRUE(door.Ending());
+      return end.Reason();
+    }
+    return TermReason::kNormal;
+  }
+};
+
+TEST_F(DropFilesTest, RemoteCallerFromTheDropFiles) {
+  WriteDorinfo("COM1", "1");
+  WriteExitInfo();
+  DoorIo& door = MakeDoor();
+  door.ReadDropFiles("1", Dir());
+  EXPECT_FALSE(door.Local());
+  EXPECT_EQ(door.Port(), 1);
+  EXPECT_EQ(opened_port_, 1);
+  EXPECT_TRUE(door.FossilPresent());
+  EXPECT_TRUE(door.Ansi());
+  EXPECT_EQ(door.MinutesLeft(), 45);
+  EXPECT_EQ(door.Caller().caller_first_name, "CARLA");
+  EXPECT_EQ(door.Caller().location, "Springfield");
+  EXPECT_EQ(door.Caller().security_level, 100);
+}
+
+TEST_F(DropFilesTest, ComZeroIsALocalLogonWithoutLine) {
+  WriteDorinfo("COM0", "0");
+  WriteExitInfo();
+  DoorIo& door = MakeDoor();
+  door.ReadDropFiles("1", Dir());
+  EXPECT_TRUE(door.Local());
+  EXPECT_FALSE(door.Ansi());
+  EXPECT_EQ(opened_port_, -1);
+}
+
+TEST_F(DropFilesTest, MissingOrDamagedFilesEndTheCall) {
+  DoorIo& door = MakeDoor();
+  WriteExitInfo();
+  EXPECT_EQ(EndReason(door), TermReason::kDorinfoMissing);
+  Put("DORINFO1.DEF", "Board\r\nonly three\r\nlines\r\n");
+  EXPECT_EQ(EndReason(MakeDoor()), TermReason::kDorinfoMissing);
+  WriteDorinfo("COM1", "1");
+  fs::remove(dir_ / "DORINFO1.DEF");
+  fs::remove(dir_ / "EXITINFO.BBS");
+  EXPECT_EQ(EndReason(MakeDoor()), TermReason::kExitInfoMissing);
+  Put("EXITINFO.BBS", "short");
+  EXPECT_EQ(EndReason(MakeDoor()), TermReason::kExitInfoMissing);
+}
+
+// ---- The end ---------------------------------------------------------------------
+
+TEST_F(DoorOutputTest, ReleaseResetsTheColourAndLetsTheLastBytesThrough) {
+  DoorIo& door = RemoteDoor(true);
+  door.WriteText(kBlack, kLightRed, false, "bye");
+  door.Release();
+  EXPECT_EQ(door.CallerLine(), nullptr);
+  EXPECT_EQ(Received(), "\x1b[0;1;31;40mbye\x1b[0;37;40m");
+  door.WriteText(kBlack, kWhite, false, "after release: local only");
+  EXPECT_EQ(door.Screen().TextAt(4, 1, 6), "after ");
+  door.Release();  // twice is harmless
+}
+
+}  // namespace
+}  // namespace ostrel::testing
