@@ -190,6 +190,8 @@ TEST(EditorApp, HelpLineFollowsTheField) {
   EXPECT_NE(row(6, 15).find("Work Drive for Mail Packet Processing"), std::string::npos);
   EXPECT_NE(row(7, 14).find("Conference numbers you wish to force into the users' selection"),
             std::string::npos);
+  // The help row under the Work Drive field leaves that field in view.
+  EXPECT_NE(row(7, 13).find("          Work Drive C:"), std::string::npos);
   EXPECT_NE(row(0, 2).find(" Ostrel Configuration 1.5 "), std::string::npos);
   EXPECT_EQ(row(0, 2).find(" ESC=Exit "), 2u);
 }
