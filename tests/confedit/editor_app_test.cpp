@@ -95,6 +95,16 @@ TEST(EditorApp, ExistingFileIsLeftAloneOrOnlyItsRecordRewritten) {
   }
 }
 
+TEST(EditorApp, FailedSaveIsReportedAndTheEditorStays) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EditorHarness h;
+  std::filesystem::create_symlink("/dev/full", h.ConfigPath());  // every write fails
+  h.Keys().Press(kEsc).Type("S").Type(" ").Press(kEsc).Type("E");
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(h.Keys().TimesShown("ERROR: Unable to write OSTREL.CFG (DOS error 101)"), 1);
+  EXPECT_EQ(h.Keys().TimesShown(" Exit Options "), 2);
+}
+
 TEST(EditorApp, CancelReturnsToTheMainScreen) {
   EditorHarness h;
   test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
