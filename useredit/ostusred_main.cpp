@@ -52,7 +52,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<ostrel::LocalConsole> console = ostrel::OpenLocalConsole(screen, clock);
     ostrel::ConsoleKeys keys(*console);
     ostrel::UiContext ui{screen, keys, clock};
-    end = ostrel::RunUserEditor(ui, parsed, config, paths);
+    try {
+      end = ostrel::RunUserEditor(ui, parsed, config, paths);
+    } catch (const ostrel::KeysExhausted&) {
+      // No keyboard (input is not a terminal, or it closed) while a notice
+      // waited for a key: the notice has been shown, and the program ends
+      // as it would after the key. The main screen writes its record back
+      // itself before this.
+    }
     screen.ResetWindow();
     screen.SetAttribute(ostrel::kDefaultAttribute);
     screen.ClearWindow();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "door_io_fixture.hpp"
+#include "platform/fd_line.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -80,10 +81,19 @@ TEST_F(DoorInputTest, PurgeInputDropsWhatWasTypedAhead) {
   DoorIo& door = RemoteDoor(false);
   Type("junk");
   Received();
-  ::usleep(20'000);
+  PushLocalKey(Key::Char('s'));
+  door.WriteText(kBlack, kWhite, false, "output reads the keys typed so far");
+  Type("more junk");
   door.PurgeInput();
   Type("k");
-  EXPECT_EQ(door.ReadKey().Ascii(), 'k');
+  std::string keys;
+  for (int i = 0; i < 2; ++i) {
+    const DoorKey key = door.ReadKey();
+    keys += static_cast<char>(key.Ascii());
+    keys += key.local ? "L" : "R";
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, "LRks") << "only the sysop's s and the caller's k after the purge";
 }
 
 // ---- Stop keys ----------------------------------------------------------------
@@ -152,6 +162,18 @@ TEST_F(DoorInputTest, HotKeysRunOnlyOnceSwitchedOnAndOnlyFromTheLocalKeyboard) {
   Type("g");
   EXPECT_EQ(door.ReadKey().Ascii(), 'g');
   EXPECT_EQ(chats, 2);
+}
+
+TEST_F(DoorInputTest, TimeInAHotKeyHandlerIsNoInactivity) {
+  DoorIo& door = RemoteDoor(false, 60, /*idle_step_ms=*/10'000);
+  door.BindSysopHotKey('C', [&] {
+    clock_.Advance(6 * 60'000);  // a long chat
+    Type("x");
+  });
+  door.EnableSysopHotKeys(true);
+  PushLocalKey(Key::Alt('C'));
+  EXPECT_EQ(door.ReadKey().Ascii(), 'x');
+  EXPECT_EQ(door.MinutesLeft(), 54);
 }
 
 TEST_F(DoorInputTest, AtMostTwentyHotKeys) {
@@ -234,6 +256,28 @@ TEST_F(DoorInputTest, CarrierLossEndsAWaitAndAWrite) {
               for (int i = 0; i < 100; ++i) door.WriteLine(kBlack, kWhite, false, "more");
             }),
             TermReason::kCarrierLost);
+}
+
+TEST_F(DoorInputTest, OutputThatStallsEndsTheCall) {
+  // The stall is measured on the real clock: the caller never reads.
+  SystemClock clock;
+  DoorIoOptions options;
+  options.use_terminal = false;
+  options.local_input_fd = -1;
+  options.stall_ms = 100;
+  options.open_line = [this](int, Clock& line_clock, const LineOptions& line_options) {
+    return OpenedLine{std::make_unique<FdLine>(ours_.Get(), ours_.Get(), "test", line_clock,
+                                               line_options.stall_ms),
+                      ""};
+  };
+  DoorIo door(clock, options);
+  door.StartCall(RemoteCaller(false));
+  const std::string block(4096, 'x');
+  EXPECT_EQ(EndOf([&] {
+              for (int i = 0; i < 10'000; ++i) door.WriteText(kBlack, kWhite, false, block);
+            }),
+            TermReason::kOutputStalled);
+  door.WriteText(kBlack, kWhite, false, "dropped quietly while ending");
 }
 
 TEST_F(DoorInputTest, LocalLogonHasNoCarrierToLose) {
