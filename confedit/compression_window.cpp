@@ -89,8 +89,8 @@ void RunCompressionWindow(EditorContext& editor) {
                                 .help = row.help});
     }
   }
-  window.AddFixedText(
-      FixedText{.row = 18, .column = 12, .text = " ESC=Return to Main Window        F1=Use Defaults "});
+  window.AddFixedText(FixedText{
+      .row = 18, .column = 12, .text = " ESC=Return to Main Window        F1=Use Defaults "});
   window.Open();
   (void)window.Process();
   window.Close();

@@ -127,12 +127,13 @@ void MainScreen::AddFields() {
                                   .label = {r.prompt, r.row, 3},
                                   .help = r.help});
   }
-  screen_.AddField(TextField{.row = 19,
-                             .column = 65,
-                             .picture = "!!!",
-                             .value = BindText(config, C::kDefaultFileExt, 3),
-                             .label = {"Default File EXT", 19, 48},
-                             .help = "Your downloadable files extension, e.g. ZIP, LZH, PAK, etc."});
+  screen_.AddField(
+      TextField{.row = 19,
+                .column = 65,
+                .picture = "!!!",
+                .value = BindText(config, C::kDefaultFileExt, 3),
+                .label = {"Default File EXT", 19, 48},
+                .help = "Your downloadable files extension, e.g. ZIP, LZH, PAK, etc."});
   for (const NestedRow& r : kNestedRows) {
     screen_.AddField(NestedField{.row = r.label_row,
                                  .column = 65,

@@ -87,14 +87,15 @@ void RunTogglesWindow(EditorContext& editor) {
                                .help = r.help});
     ++row;
   }
-  window.AddField(IntegerField{.row = 8,
-                               .column = 25,
-                               .picture = "99999",
-                               .min = 0,
-                               .max = 32000,
-                               .value = BindInt16(editor.config, C::kNewUserSubtract),
-                               .label = {"  New User Subtractor", 8, 3},
-                               .help = "High Pointer Subtraction Setting for New Users (0 for none)"});
+  window.AddField(
+      IntegerField{.row = 8,
+                   .column = 25,
+                   .picture = "99999",
+                   .min = 0,
+                   .max = 32000,
+                   .value = BindInt16(editor.config, C::kNewUserSubtract),
+                   .label = {"  New User Subtractor", 8, 3},
+                   .help = "High Pointer Subtraction Setting for New Users (0 for none)"});
   window.AddField(NestedField{.row = 9,
                               .column = 25,
                               .label = {"Board Toggles", 9, 11},

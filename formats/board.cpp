@@ -63,13 +63,7 @@ BoardTableLoad LoadBoardTable(const std::string& host_path, BoardTable& table) {
 
 std::uint16_t ReadBoardRecord(const std::string& host_path, int board, BoardRecord& record) {
   if (!BoardTable::IsBoardNumber(board)) return kFatalRangeCheck;
-  RecordFile file;
-  if (std::uint16_t err = file.TryOpen(host_path, BoardRecord::kSize, OpenMode::kRead)) return err;
-  if (std::uint16_t err = file.TrySeek(board - 1)) return err;
-  BoardRecord fresh;
-  if (std::uint16_t err = file.TryRead(fresh.span())) return err;
-  record = fresh;
-  return 0;
+  return TryReadRecordAt(host_path, board - 1, record);
 }
 
 }  // namespace ostrel

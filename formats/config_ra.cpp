@@ -46,12 +46,7 @@ void ConfigRa::SetAddress(int k, const NetAddress& address) {
 }
 
 std::uint16_t ReadConfigRa(const std::string& path, ConfigRa& out) {
-  RecordFile file;
-  if (std::uint16_t err = file.TryOpen(path, ConfigRa::kSize, OpenMode::kRead)) return err;
-  ConfigRa record;
-  if (std::uint16_t err = file.TryRead(record.bytes)) return err;
-  out = record;
-  return 0;
+  return TryReadRecordAt(path, 0, out);
 }
 
 }  // namespace ostrel

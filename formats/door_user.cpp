@@ -176,13 +176,7 @@ std::uint16_t DoorUserFile::TryFindByName(std::string_view name,
 }
 
 std::uint16_t DoorUserFile::TryReadAt(std::int64_t record, DoorUser& out) const {
-  RecordFile file;
-  if (std::uint16_t err = file.TryOpen(path_, DoorUser::kSize, OpenMode::kRead)) return err;
-  if (std::uint16_t err = file.TrySeek(record)) return err;
-  DoorUser user;
-  if (std::uint16_t err = file.TryRead(user.bytes)) return err;
-  out = user;
-  return 0;
+  return TryReadRecordAt(path_, record, out);
 }
 
 std::uint16_t DoorUserFile::TryRewrite(std::int64_t record, const DoorUser& user) const {

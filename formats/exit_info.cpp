@@ -26,12 +26,7 @@ std::string ExitInfo::FlagSetText(int set) const {
 }
 
 std::uint16_t ReadExitInfo(const std::string& path, ExitInfo& out) {
-  RecordFile file;
-  if (std::uint16_t err = file.TryOpen(path, ExitInfo::kSize, OpenMode::kRead)) return err;
-  ExitInfo info;
-  if (std::uint16_t err = file.TryRead(info.bytes)) return err;
-  out = info;
-  return 0;
+  return TryReadRecordAt(path, 0, out);
 }
 
 std::uint16_t TryWriteExitInfo(const std::string& path, const ExitInfo& info) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -94,9 +95,12 @@ void DoorIo::Log(std::string_view text) {
 void DoorIo::ReadDropFiles(std::string_view node, std::string_view dos_dir) {
   std::string dir = "./";
   if (!dos_dir.empty()) {
-    std::string resolved;
-    if (paths_.TryResolve(WithTrailingBackslash(dos_dir), resolved) == 0) dir = resolved;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (const std::uint16_t error = paths_.TryResolve(WithTrailingBackslash(dos_dir), dir)) {
+      // A directory on a drive that is not there holds no drop file.
+      Log(fmt::format("drop file directory {}: DOS error {}", dos_dir, error));
+      EndCall(TermReason::kDorinfoMissing);
+    }
+    if (dir.empty() || dir.back() != '/') dir += '/';
   }
 
   const std::string dorinfo_name = fmt::format("DORINFO{}.DEF", node);
@@ -151,6 +155,10 @@ void DoorIo::OpenCaller() {
   line_ = std::move(opened.line);
   line_error_ = line_ ? std::string() : opened.error;
   if (line_) {
+    // A caller on a terminal device who hangs up sends the door SIGHUP;
+    // the line reports the hang-up as a lost carrier instead, and the call
+    // ends through the end-of-session handler rather than being killed.
+    std::signal(SIGHUP, SIG_IGN);
     Log(fmt::format("line COM{} opened: {}", caller_.port, line_->Describe()));
   } else {
     Log(fmt::format("line COM{} not opened: {}", caller_.port, line_error_));

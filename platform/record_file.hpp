@@ -88,6 +88,21 @@ class RecordFile {
   std::string path_;
 };
 
+// Reads record `record` (from 0) of the file at `path`, opened read only
+// with the record's size, into `out`; `out` keeps its bytes on failure.
+// Returns 0 or the DOS failure number.
+template <typename Record>
+[[nodiscard]] std::uint16_t TryReadRecordAt(const std::string& path, std::int64_t record,
+                                            Record& out) {
+  RecordFile file;
+  if (std::uint16_t err = file.TryOpen(path, Record::kSize, OpenMode::kRead)) return err;
+  if (std::uint16_t err = file.TrySeek(record)) return err;
+  Record fresh;
+  if (std::uint16_t err = file.TryRead(fresh.span())) return err;
+  out = fresh;
+  return 0;
+}
+
 // Whole-file helpers for small files read or written at once.
 [[nodiscard]] std::uint16_t ReadWholeFile(const std::string& path, std::string& out);
 [[nodiscard]] std::uint16_t WriteWholeFile(const std::string& path, std::string_view data);

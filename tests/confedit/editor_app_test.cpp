@@ -98,7 +98,9 @@ TEST(EditorApp, ExistingFileIsLeftAloneOrOnlyItsRecordRewritten) {
 TEST(EditorApp, CancelReturnsToTheMainScreen) {
   EditorHarness h;
   test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
-  h.Keys().Press(kEsc).Type("c").Press(kEsc).Press(kEsc).Type("Other").Press(kEsc).Type("e");
+  // ESC, Cancel; the done command, ESC in the dialog; ESC, Exit No Save.
+  h.Keys().Press(kEsc).Type("c").Press(KeyCode::kCtrlEnter).Press(kEsc);
+  h.Keys().Type("Other").Press(kEsc).Type("e");
   EXPECT_EQ(h.Run(), 0);
   EXPECT_EQ(h.Keys().TimesShown(" Exit Options "), 3);
   EXPECT_EQ(h.ConfigBytes(), BytesOf(ValidConfig()));
@@ -159,6 +161,19 @@ TEST(EditorApp, MainScreenChecksShowTheErrorWindowAndStayOnTheField) {
     const DoorConfig saved = ConfigOf(h.ConfigBytes());
     EXPECT_EQ(GetCounted(saved.span(), c.offset, c.capacity), c.stored);
   }
+}
+
+TEST(EditorApp, NumberOutOfRangeShowsTheEntryErrorLineForTwoSeconds) {
+  EditorHarness h;
+  test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
+  h.Keys().Press(kTab, 8).Type("40000").Press(kTab).Type("32000").Press(kTab);
+  h.Keys().Press(kEsc).Type("S");
+  EXPECT_EQ(h.Run(), 0);
+  ASSERT_EQ(h.Clock().Slept().size(), 1u);
+  EXPECT_EQ(h.Clock().Slept()[0].ms, 2000);
+  EXPECT_EQ(h.Clock().Slept()[0].row_one.rfind("ERROR: 21  Entry must be from 0 to 32000", 0), 0u)
+      << h.Clock().Slept()[0].row_one;
+  EXPECT_EQ(ConfigOf(h.ConfigBytes()).MaxMsgsLocal(), 32000);
 }
 
 TEST(EditorApp, HelpLineFollowsTheField) {

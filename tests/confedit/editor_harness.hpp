@@ -58,6 +58,29 @@ class RecordingKeys final : public KeySource {
   std::vector<std::string> seen_;
 };
 
+// A clock whose sleeps pass at once and keep what screen row 1 showed while
+// it slept (the entry error line is shown there for 2 seconds).
+class RowOneClock final : public Clock {
+ public:
+  explicit RowOneClock(const TextScreen& screen) : screen_(screen) {}
+  DateTime Now() override { return DateTime{}; }
+  void Sleep(std::int64_t ms) override {
+    slept_.push_back({ms, screen_.RowText(1)});
+    elapsed_ += ms > 0 ? ms : 0;
+  }
+  std::int64_t MonotonicMs() override { return elapsed_; }
+  struct Sleeping {
+    std::int64_t ms;
+    std::string row_one;
+  };
+  [[nodiscard]] const std::vector<Sleeping>& Slept() const { return slept_; }
+
+ private:
+  const TextScreen& screen_;
+  std::int64_t elapsed_ = 0;
+  std::vector<Sleeping> slept_;
+};
+
 class EditorHarness {
  public:
   EditorHarness() : cwd_(dir_.Path()) {
@@ -72,6 +95,7 @@ class EditorHarness {
   [[nodiscard]] std::string ConfigPath() const { return dir_ / "OSTREL.CFG"; }
   RecordingKeys& Keys() { return keys_; }
   [[nodiscard]] const TextScreen& Screen() const { return screen_; }
+  [[nodiscard]] const RowOneClock& Clock() const { return clock_; }
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   void UnsetEnv(const std::string& name) { env_.erase(name); }
 
@@ -97,7 +121,7 @@ class EditorHarness {
   TempDir dir_;
   WorkingDirectoryGuard cwd_;
   TextScreen screen_;
-  ManualClock clock_{DateTime{}};
+  RowOneClock clock_{screen_};
   RecordingKeys keys_{screen_};
   std::map<std::string, std::string> env_{{"OSTREL_DRIVE_C", dir_ / "c"},
                                           {"RA", "C:\\RA"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "door_io_fixture.hpp"
+#include "platform/fd_line.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -234,6 +235,28 @@ TEST_F(DoorInputTest, CarrierLossEndsAWaitAndAWrite) {
               for (int i = 0; i < 100; ++i) door.WriteLine(kBlack, kWhite, false, "more");
             }),
             TermReason::kCarrierLost);
+}
+
+TEST_F(DoorInputTest, OutputThatStallsEndsTheCall) {
+  // The stall is measured on the real clock: the caller never reads.
+  SystemClock clock;
+  DoorIoOptions options;
+  options.use_terminal = false;
+  options.local_input_fd = -1;
+  options.stall_ms = 100;
+  options.open_line = [this](int, Clock& line_clock, const LineOptions& line_options) {
+    return OpenedLine{std::make_unique<FdLine>(ours_.Get(), ours_.Get(), "test", line_clock,
+                                               line_options.stall_ms),
+                      ""};
+  };
+  DoorIo door(clock, options);
+  door.StartCall(RemoteCaller(false));
+  const std::string block(4096, 'x');
+  EXPECT_EQ(EndOf([&] {
+              for (int i = 0; i < 10'000; ++i) door.WriteText(kBlack, kWhite, false, block);
+            }),
+            TermReason::kOutputStalled);
+  door.WriteText(kBlack, kWhite, false, "dropped quietly while ending");
 }
 
 TEST_F(DoorInputTest, LocalLogonHasNoCarrierToLose) {

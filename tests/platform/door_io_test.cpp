@@ -9,6 +9,7 @@
 
 #include "door_io_fixture.hpp"
 #include "formats/exit_info.hpp"
+#include "platform/record_file.hpp"
 #include "screen_dump.hpp"
 
 namespace ostrel::testing {
@@ -82,6 +83,40 @@ TEST_F(DoorOutputTest, LineThatCannotBeOpenedMeansNoFossil) {
   door.StartCall(RemoteCaller(false));
   EXPECT_FALSE(door.FossilPresent());
   EXPECT_EQ(door.LineError(), "no such port");
+}
+
+TEST_F(DoorOutputTest, PortLineFollowsTheComVariable) {
+  DoorIoOptions options;
+  options.use_terminal = false;
+  options.local_input_fd = -1;
+  ::setenv("OSTREL_COM2", fmt::format("fd:{}", ours_.Get()).c_str(), 1);
+  DoorIo door(clock_, options);
+  DropFileInfo caller = RemoteCaller(false);
+  caller.port = 2;
+  door.StartCall(caller);
+  ::unsetenv("OSTREL_COM2");
+  ASSERT_NE(door.CallerLine(), nullptr);
+  EXPECT_EQ(door.CallerLine()->Describe(), fmt::format("fd:{}", ours_.Get()));
+  door.WriteText(kBlack, kWhite, false, "via COM2");
+  EXPECT_EQ(Received(), "via COM2");
+}
+
+TEST_F(DoorOutputTest, SettingsMultiNodeAndDiagnosticLog) {
+  const fs::path log = fs::temp_directory_path() / fmt::format("doorio_log_{}", ::getpid());
+  DoorIo& door = MakeDoor();
+  door.EnableDiagnosticLog(log.string());
+  ::unsetenv("RA");
+  ::unsetenv("QUICK");
+  EXPECT_FALSE(door.SetMultiNode(true));
+  EXPECT_NE(door.Screen().RowText(1).find("RA or QUICK"), std::string::npos);
+  ::setenv("QUICK", "1", 1);
+  EXPECT_TRUE(door.SetMultiNode(true));
+  ::unsetenv("QUICK");
+  door.StartCall(RemoteCaller(true));
+  std::string text;
+  ASSERT_EQ(ReadWholeFile(log.string(), text), 0);
+  EXPECT_NE(text.find("caller Carla Caller on COM1, 60 minutes, ANSI"), std::string::npos);
+  fs::remove(log);
 }
 
 TEST_F(DoorOutputTest, StatusLinesStayOnRows24And25WhileTextScrolls) {
@@ -248,6 +283,13 @@ TEST_F(DropFilesTest, MissingOrDamagedFilesEndTheCall) {
   EXPECT_EQ(EndReason(MakeDoor()), TermReason::kExitInfoMissing);
   Put("EXITINFO.BBS", "short");
   EXPECT_EQ(EndReason(MakeDoor()), TermReason::kExitInfoMissing);
+  DoorIo& door2 = MakeDoor();
+  try {
+    door2.ReadDropFiles("1", "Q:\\NO\\DRIVE\\");
+    ADD_FAILURE() << "an unmapped drive holds no drop file";
+  } catch (const SessionEnd& end) {
+    EXPECT_EQ(end.Reason(), TermReason::kDorinfoMissing);
+  }
 }
 
 // ---- The end ---------------------------------------------------------------------

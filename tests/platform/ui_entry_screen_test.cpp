@@ -315,6 +315,54 @@ TEST_F(EntryScreenTest, DrawsFrameLabelsAndFixedTextsAndPutsTheScreenBack) {
   EXPECT_EQ(f.Text(1, 1, 5), "under");
 }
 
+TEST_F(EntryScreenTest, RandomKeysKeepEveryValueWithinItsField) {
+  std::string text = "start";
+  int number = 10;
+  bool flag = false;
+  std::uint8_t packer = '1';
+  std::int32_t day = DayNumber(1995, 6, 1);
+  bool mark = true;
+  EntryScreenOptions options{.window = Inside(), .f1_uses_defaults = true,
+                             .page_keys_end = false, .user_keys = {Key::Alt('D')}};
+  EntryScreen screen(f.ui, options);
+  screen.AddField(TextField{.row = 1, .column = 70, .picture = "xxxxxxxxxxxx", .value = BindTo(text)});
+  screen.AddField(IntegerField{.row = 2, .column = 1, .min = 0, .max = 32000, .value = BindTo(number)});
+  screen.AddField(YesNoField{.row = 3, .column = 1, .value = BindTo(flag)});
+  screen.AddField(CharField{.row = 4, .column = 1, .min = '1', .max = '3', .value = BindTo(packer)});
+  screen.AddField(DateField{.row = 5, .column = 1, .min = DayNumber(1990, 1, 1),
+                            .max = DayNumber(2010, 12, 31), .value = BindTo(day)});
+  screen.AddField(NestedField{.row = 6, .column = 1, .text = ">"});
+  screen.AddField(ToggleField{.row = 7, .column = 1, .value = BindTo(mark)});
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 5000; ++i) {
+    std::uint32_t r = next();
+    if (r % 3 == 0) {
+      f.keys.Add(Key{static_cast<KeyCode>(1 + next() % 26), 0});
+    } else if (r % 3 == 1) {
+      f.keys.Add(Key::Char(static_cast<std::uint8_t>("0123456789yn +-"[next() % 15])));
+    } else {
+      f.keys.Add(Key::Char(static_cast<std::uint8_t>(next() % 256)));
+    }
+  }
+  int runs = 0;
+  try {
+    for (;;) {
+      screen.Process();
+      ++runs;
+    }
+  } catch (const KeysExhausted&) {
+  }
+  EXPECT_GT(runs, 10);
+  EXPECT_LE(text.size(), 12u);
+  EXPECT_GE(number, 0);
+  EXPECT_LE(number, 32000);
+  EXPECT_GE(packer, '1');
+  EXPECT_LE(packer, '3');
+  EXPECT_GE(day, DayNumber(1990, 1, 1));
+  EXPECT_LE(day, DayNumber(2010, 12, 31));
+}
+
 TEST_F(EntryScreenTest, RunningOutOfKeysThrowsInsteadOfHanging) {
   std::string text;
   EntryScreen screen(f.ui, Options());
