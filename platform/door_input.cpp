@@ -143,7 +143,7 @@ void DoorIo::CheckTime() {
 
 DoorKey DoorIo::ReadKey() {
   output_stopped_ = false;
-  const std::int64_t wait_start = clock_.MonotonicMs();
+  std::int64_t wait_start = clock_.MonotonicMs();
   bool warned = false;
   for (;;) {
     CheckTime();
@@ -157,8 +157,11 @@ DoorKey DoorIo::ReadKey() {
         key = typed_ahead_.front();
         typed_ahead_.erase(typed_ahead_.begin());
       }
-      if (RunHotKey(key)) continue;
-      return key;
+      if (!RunHotKey(key)) return key;
+      // The sysop was busy (a chat, a shell): the caller's five minutes
+      // start again from here.
+      wait_start = clock_.MonotonicMs();
+      warned = false;
     }
     const std::int64_t idle = clock_.MonotonicMs() - wait_start;
     if (ending_) {
@@ -236,8 +239,9 @@ std::string DoorIo::ReadLine(int max_length, bool upper_case) {
 
 void DoorIo::PurgeInput() {
   if (line_) line_->PurgeInput();
-  typed_ahead_.clear();
-  kept_stop_key_.reset();
+  // Only the caller's keys go; what the sysop typed stays.
+  std::erase_if(typed_ahead_, [](const DoorKey& key) { return !key.local; });
+  if (kept_stop_key_ && !kept_stop_key_->local) kept_stop_key_.reset();
 }
 
 // ---- Stop keys -------------------------------------------------------------------

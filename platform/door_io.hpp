@@ -206,7 +206,8 @@ class DoorIo {
   // maximum rings the bell instead. Enter writes CR LF and ends the line.
   // Keys that are no characters are ignored.
   [[nodiscard]] std::string ReadLine(int max_length, bool upper_case);
-  // Discards unread input from the caller's line and keys typed ahead.
+  // Discards the caller's unread input: on the line and typed ahead. Keys
+  // the sysop typed are kept.
   void PurgeInput();
 
   // ---- Stop keys ------------------------------------------------------------

@@ -81,10 +81,19 @@ TEST_F(DoorInputTest, PurgeInputDropsWhatWasTypedAhead) {
   DoorIo& door = RemoteDoor(false);
   Type("junk");
   Received();
-  ::usleep(20'000);
+  PushLocalKey(Key::Char('s'));
+  door.WriteText(kBlack, kWhite, false, "output reads the keys typed so far");
+  Type("more junk");
   door.PurgeInput();
   Type("k");
-  EXPECT_EQ(door.ReadKey().Ascii(), 'k');
+  std::string keys;
+  for (int i = 0; i < 2; ++i) {
+    const DoorKey key = door.ReadKey();
+    keys += static_cast<char>(key.Ascii());
+    keys += key.local ? "L" : "R";
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, "LRks") << "only the sysop's s and the caller's k after the purge";
 }
 
 // ---- Stop keys ----------------------------------------------------------------
@@ -153,6 +162,18 @@ TEST_F(DoorInputTest, HotKeysRunOnlyOnceSwitchedOnAndOnlyFromTheLocalKeyboard) {
   Type("g");
   EXPECT_EQ(door.ReadKey().Ascii(), 'g');
   EXPECT_EQ(chats, 2);
+}
+
+TEST_F(DoorInputTest, TimeInAHotKeyHandlerIsNoInactivity) {
+  DoorIo& door = RemoteDoor(false, 60, /*idle_step_ms=*/10'000);
+  door.BindSysopHotKey('C', [&] {
+    clock_.Advance(6 * 60'000);  // a long chat
+    Type("x");
+  });
+  door.EnableSysopHotKeys(true);
+  PushLocalKey(Key::Alt('C'));
+  EXPECT_EQ(door.ReadKey().Ascii(), 'x');
+  EXPECT_EQ(door.MinutesLeft(), 54);
 }
 
 TEST_F(DoorInputTest, AtMostTwentyHotKeys) {
