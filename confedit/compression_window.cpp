@@ -2,6 +2,7 @@
 #include "confedit/compression_window.hpp"
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 
@@ -43,7 +44,7 @@ bool IsProgramField(int field) {
 
 void RunCompressionWindow(EditorContext& editor) {
   DoorConfig& config = editor.config;
-  HelpLine help(editor.ui, Rect{6, 2, 75, 2}, 70);
+  HelpBar help(editor.ui, Rect{6, 2, 75, 2}, 70);
   auto post_edit = [&](EntryScreen& s, int field) {
     help.Hide();
     s.RedrawField(field);

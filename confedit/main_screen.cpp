@@ -167,12 +167,12 @@ MainScreenEnd MainScreen::Process() {
 }
 
 void MainScreen::PreEdit(int field) {
-  HelpLine& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
+  HelpBar& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
   help.Show(screen_.HelpOf(field));
 }
 
 void MainScreen::PostEdit(EntryScreen& screen, int field) {
-  HelpLine& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
+  HelpBar& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
   help.Hide();
   screen.RedrawField(field);
 

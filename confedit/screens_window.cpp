@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 
@@ -32,7 +33,7 @@ std::size_t FieldOffset(int field) {
 
 void RunScreensWindow(EditorContext& editor) {
   DoorConfig& config = editor.config;
-  HelpLine help(editor.ui, Rect{6, 2, 75, 2}, 70);
+  HelpBar help(editor.ui, Rect{6, 2, 75, 2}, 70);
   auto post_edit = [&](EntryScreen& s, int field) {
     help.Hide();
     const std::size_t offset = FieldOffset(field);

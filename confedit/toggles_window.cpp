@@ -4,6 +4,7 @@
 #include <string>
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "formats/board.hpp"
 #include "formats/config_ra.hpp"
 #include "platform/record_file.hpp"
@@ -40,7 +41,7 @@ constexpr int kBoardTogglesField = 8;
 constexpr Rect kTogglesHelp{6, 11, 75, 11};
 
 // Shows the help text of a field on entering it and removes it on leaving.
-FieldHook ShowHelp(HelpLine& help) {
+FieldHook ShowHelp(HelpBar& help) {
   return [&help](EntryScreen& s, int field) { help.Show(s.HelpOf(field)); };
 }
 
@@ -68,7 +69,7 @@ std::string BoardItemText(RecordFile& messages_ra, int board) {
 }  // namespace
 
 void RunTogglesWindow(EditorContext& editor) {
-  HelpLine help(editor.ui, kTogglesHelp, 70);
+  HelpBar help(editor.ui, kTogglesHelp, 70);
   EntryScreen window(
       editor.ui,
       EntryScreenOptions{
@@ -155,7 +156,7 @@ void RunBoardWindow(EditorContext& editor, int board) {
   };
   load();
 
-  HelpLine help(editor.ui, Rect{37, 11, 79, 11}, 42);
+  HelpBar help(editor.ui, Rect{37, 11, 79, 11}, 42);
   EntryScreen window(
       editor.ui,
       EntryScreenOptions{

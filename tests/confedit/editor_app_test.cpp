@@ -95,6 +95,16 @@ TEST(EditorApp, ExistingFileIsLeftAloneOrOnlyItsRecordRewritten) {
   }
 }
 
+TEST(EditorApp, FailedSaveIsReportedAndTheEditorStays) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EditorHarness h;
+  std::filesystem::create_symlink("/dev/full", h.ConfigPath());  // every write fails
+  h.Keys().Press(kEsc).Type("S").Type(" ").Press(kEsc).Type("E");
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(h.Keys().TimesShown("ERROR: Unable to write OSTREL.CFG (DOS error 101)"), 1);
+  EXPECT_EQ(h.Keys().TimesShown(" Exit Options "), 2);
+}
+
 TEST(EditorApp, CancelReturnsToTheMainScreen) {
   EditorHarness h;
   test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
@@ -190,6 +200,8 @@ TEST(EditorApp, HelpLineFollowsTheField) {
   EXPECT_NE(row(6, 15).find("Work Drive for Mail Packet Processing"), std::string::npos);
   EXPECT_NE(row(7, 14).find("Conference numbers you wish to force into the users' selection"),
             std::string::npos);
+  // The help row under the Work Drive field leaves that field in view.
+  EXPECT_NE(row(7, 13).find("          Work Drive C:"), std::string::npos);
   EXPECT_NE(row(0, 2).find(" Ostrel Configuration 1.5 "), std::string::npos);
   EXPECT_EQ(row(0, 2).find(" ESC=Exit "), 2u);
 }

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,18 @@ class RecordingKeys final : public KeySource {
     std::string text;
     for (int row = 1; row <= kScreenRows; ++row) text += screen_.RowText(row) + "\n";
     seen_.push_back(text);
+    if (auto action = actions_.find(handed_out_); action != actions_.end()) action->second();
     if (keys_.empty()) throw KeysExhausted();
     Key key = keys_.front();
     keys_.pop_front();
+    ++handed_out_;
     return key;
+  }
+
+  // Runs `action` when the editor asks for the next key added after it.
+  RecordingKeys& Then(std::function<void()> action) {
+    actions_[handed_out_ + keys_.size()] = std::move(action);
+    return *this;
   }
 
   RecordingKeys& Type(std::string_view text) {
@@ -55,6 +65,8 @@ class RecordingKeys final : public KeySource {
  private:
   const TextScreen& screen_;
   std::deque<Key> keys_;
+  std::size_t handed_out_ = 0;
+  std::map<std::size_t, std::function<void()>> actions_;
   std::vector<std::string> seen_;
 };
 

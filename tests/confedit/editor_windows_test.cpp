@@ -157,6 +157,20 @@ TEST(BoardToggles, UnreadableBoardFilesAreNamed) {
     EXPECT_EQ(h.Keys().TimesShown(" Pick Board "), 0);
   }
   {
+    // MESSAGES.RA gone after start-up.
+    EditorHarness h;
+    test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
+    OpenSubWindow(h, kToggles);
+    h.Keys().Press(kPageDown).Then([&h] {
+      std::filesystem::remove(h.Dir() / "c/RA/MESSAGES.RA");
+    });
+    h.Keys().Press(kEnter).Type(" ");
+    h.Keys().Press(kEsc).Type("E");
+    EXPECT_EQ(h.Run(), 0);
+    EXPECT_GE(h.Keys().TimesShown("ERROR: Unable to open C:\\RA\\MESSAGES.RA"), 1);
+    EXPECT_EQ(h.Keys().TimesShown(" Pick Board "), 0);
+  }
+  {
     // A CONFIG.RA shorter than its record cannot be read either.
     EditorHarness h;
     test::MakeFile(h.Dir() / "c/RA/CONFIG.RA", "short");
