@@ -185,6 +185,38 @@ TEST(DoorCall, CarrierLossEndsTheCall) {
   EXPECT_TRUE(board.WorkDirs().empty());
 }
 
+TEST(DoorCall, CallerOnStandardOutputNeverSeesTheConsole) {
+  Board board(true, true);
+  DoorRunOptions options = board.Run(true);
+  options.caller_on_stdio = true;
+  DoorRun run(options);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ConsoleOut() << run.ConsoleErr();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen("Ostrel Command? ")) << run.ScreenDump();
+  run.Send("G");
+  ASSERT_EQ(run.Wait(), 0);
+  // The sysop's lines went to standard error, not to the caller.
+  EXPECT_TRUE(InOrder(run.ConsoleErr(), {"Removing work directory", "Dropping DTR on COM1",
+                                         "Normal Termination"}))
+      << run.ConsoleErr();
+  EXPECT_EQ(run.Transcript().find("Removing work directory"), std::string::npos);
+  EXPECT_EQ(run.Transcript().find("Normal Termination"), std::string::npos);
+  EXPECT_TRUE(board.WorkDirs().empty());
+}
+
+TEST(DoorCall, ShortFilesRaTurnsFileFunctionsOffAndTheCallGoesOn) {
+  Board board(true, true);
+  ASSERT_EQ(::truncate((board / "RA/FILES.RA").c_str(), 10 * 126), 0);
+  DoorRun run(board.Run(true));
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>"));
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen("Ostrel Command? ")) << run.ScreenDump();
+  EXPECT_NE(run.Transcript().find("Could not read FILES.RA!"), std::string::npos);
+  EXPECT_NE(run.Transcript().find("File functions disabled."), std::string::npos);
+  run.Send("G");
+  EXPECT_EQ(run.Wait(), 0);
+}
+
 TEST(DoorCall, SysopHangsUpWithAltH) {
   Board board(true, true);
   DoorRun run(board.Run(true));
@@ -260,6 +292,9 @@ const std::vector<FailureCase>& FailureCases() {
       {"DorInfoMissing",
        [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/NODE1/DORINFO1.DEF"); }, false, 0,
        {"ERROR: DORINFO1.DEF not found!\nOstrel Aborted\n"}, "", 0},
+      {"NoLineForTheCaller",
+       [](Board&, DoorRunOptions& run) { run.env["OSTREL_COM1"] = "fd:99"; }, false, 0,
+       {"FOSSIL Driver not detected! Aborting Ostrel...\nNormal Termination\n"}, "", 0},
       {"ConfigRaMissing", [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/CONFIG.RA"); },
        false, 0,
        {"ERROR: C:\\RA\\CONFIG.RA not found! Please check your configuration.\n"
@@ -278,6 +313,9 @@ const std::vector<FailureCase>& FailureCases() {
        [](Board& b, DoorRunOptions&) { Truncate(b / "RA/MSGBASE/LASTREAD.BBS", 400); }, true, 0,
        {"Removing work directory 000", "Normal Termination\n"},
        "ERROR: Could not read LASTREAD.BBS! Aborting...", 0},
+      {"FilesRaMissingIsRunTimeError",
+       [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/FILES.RA"); }, true, 2,
+       {"Exitcode = 2\nDOS ERROR      :File not found\n"}, "", 1},
       {"LastReadMissingIsRunTimeError",
        [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/MSGBASE/LASTREAD.BBS"); }, true, 2,
        {"Run-time error occurred\nExitcode = 2\nDOS ERROR      :File not found\n"
