@@ -10,14 +10,13 @@
 #include "door/session/session.hpp"
 #include "platform/clock.hpp"
 #include "platform/door_io.hpp"
-#include "platform/dos_path.hpp"
 
 int main(int argc, char** argv) {
   ostrel::SystemClock clock;
   ostrel::StreamConsole console(stdout);
-  const ostrel::DosPaths paths;
   ostrel::DoorIo io(clock);
-  ostrel::Session session(io, clock, console, paths,
+  // One path resolver for the kit and the door.
+  ostrel::Session session(io, clock, console, io.Paths(),
                           std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   session.own_dir = ostrel::OwnProgramDirectory();
   return ostrel::RunDoorProgram(session);

@@ -14,17 +14,6 @@ namespace {
 constexpr std::int64_t kOpenFailurePauseMs = 2000;
 constexpr std::uint8_t kEnterKey = 13;
 
-bool TextScreenExists(Session& session, std::string_view name) {
-  for (const char* ext : {".ASC", ".ANS"}) {
-    std::string host;
-    if (session.paths.TryResolve(session.text_path + std::string(name) + ext, host) == 0 &&
-        FileExists(host)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void WaitForEnter(Session& session) {
@@ -76,7 +65,7 @@ void FindOrCreateCallerRecord(Session& session) {
 
 void GreetNewCaller(Session& session) {
   DoorIo& io = session.io;
-  if (TextScreenExists(session, "OSNEWUSR")) {
+  if (session.TextScreenExists("OSNEWUSR")) {
     io.ShowTextFile(MakeAttribute(kLightGrey), 2, kYellow, "OSNEWUSR", session.text_path);
     return;
   }

@@ -1,6 +1,8 @@
 // The run of the door and its one end-of-session handler.
 #include "door/session/door_program.hpp"
 
+#include <new>
+
 #include "door/session/session_end.hpp"
 #include "door/session/startup.hpp"
 
@@ -14,6 +16,10 @@ int RunDoorProgram(Session& session) {
     end.reason = e.Reason();
   } catch (const RunTimeError& e) {
     end.error = e;
+  } catch (const std::bad_alloc&) {
+    // Out of memory ends the call like any other run-time error, with its
+    // report, instead of aborting the program without one.
+    end.error = RunTimeError(kFatalHeapOverflow);
   }
   const int exit_code = RunEndHandler(session, end);
   session.io.Release();

@@ -12,4 +12,14 @@ CallerAccess Session::Access() const {
   return access;
 }
 
+bool Session::TextScreenExists(std::string_view name) const {
+  for (const char* ext : {".ASC", ".ANS"}) {
+    std::string host;
+    if (paths.TryResolve(text_path + std::string(name) + ext, host) == 0 && FileExists(host)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace ostrel

@@ -107,6 +107,8 @@ struct Session {
 
   // The caller as the board access rule sees them.
   [[nodiscard]] CallerAccess Access() const;
+  // True when the text directory holds `name` + ".ASC" or `name` + ".ANS".
+  [[nodiscard]] bool TextScreenExists(std::string_view name) const;
 };
 
 }  // namespace ostrel

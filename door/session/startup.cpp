@@ -24,8 +24,6 @@ constexpr std::int64_t kFilesRaPauseMs = 1200;
 constexpr std::uint8_t kEnterKey = 13;
 constexpr std::size_t kNameWidth = 25;
 constexpr std::size_t kNameCapacity = 35;
-constexpr std::size_t kMsgBasePathCapacity = 30;
-constexpr std::size_t kTextPathCapacity = 60;
 constexpr const char* kDiagnosticLogName = "OSTREL.DBG";
 
 bool IsBlankOrControl(char c) {
@@ -50,17 +48,6 @@ void CallerError(Session& session, std::string_view message) {
   for (const std::string& line : lines) session.console.WriteLine(line);
   session.clock.Sleep(pause_ms);
   EndSession(session, TermReason::kNormal);
-}
-
-bool TextScreenExists(Session& session, std::string_view name) {
-  for (const char* ext : {".ASC", ".ANS"}) {
-    std::string host;
-    if (session.paths.TryResolve(session.text_path + std::string(name) + ext, host) == 0 &&
-        FileExists(host)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void CheckProgram(Session& session, const std::string& name) {
@@ -113,7 +100,7 @@ void LoadConfigRa(Session& session) {
 void ShowWelcome(Session& session) {
   DoorIo& io = session.io;
   io.ClearScreen();
-  if (TextScreenExists(session, "OSTWELC")) {
+  if (session.TextScreenExists("OSTWELC")) {
     io.ShowTextFile(MakeAttribute(kLightGrey), 2, kYellow, "OSTWELC", session.text_path);
   } else {
     for (int i = 0; i < 5; ++i) io.NewLine();
@@ -215,10 +202,9 @@ std::string SystemLogPath(std::string_view log_name, std::string_view exit_info_
   return std::string(exit_info_path) + std::string(file);
 }
 
-std::string DirectoryField(std::string_view field, std::size_t capacity, bool always) {
+std::string DirectoryField(std::string_view field, bool always) {
   std::string dir(field);
   if ((always || !dir.empty()) && (dir.empty() || dir.back() != '\\')) dir += '\\';
-  if (dir.size() > capacity) dir.resize(capacity);
   return dir;
 }
 
@@ -293,9 +279,8 @@ void StartUp(Session& session) {
                                                   .reply_path = packet_base + ".REP"});
   // 20.-21. (The text directory is needed by the welcome screen of step 19.)
   session.system_log = SystemLogPath(session.config_ra.SystemLog(), exit_info_path);
-  session.msg_base_path =
-      DirectoryField(session.config_ra.MsgBasePath(), kMsgBasePathCapacity, false);
-  session.text_path = DirectoryField(session.config_ra.TextPath(), kTextPathCapacity, true);
+  session.msg_base_path = DirectoryField(session.config_ra.MsgBasePath(), false);
+  session.text_path = DirectoryField(session.config_ra.TextPath(), true);
   session.config_ra.SetTextPath(session.text_path);
   // 19. The welcome screen.
   ShowWelcome(session);
@@ -321,7 +306,7 @@ void StartUp(Session& session) {
   // 30. The file areas.
   LoadFileAreas(session);
   // 31. The news screen.
-  if (TextScreenExists(session, "OSTNEWS")) {
+  if (session.TextScreenExists("OSTNEWS")) {
     io.ShowTextFile(MakeAttribute(kLightGrey), 2, kYellow, "OSTNEWS", session.text_path);
   }
   // 32. The message base files are bound to the base directory by

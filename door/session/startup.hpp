@@ -35,9 +35,10 @@ void StartUp(Session& session);
                                         std::string_view exit_info_path);
 
 // A directory field as a path ending in "\": empty stays empty unless
-// `always` asks for the separator anyway; cut to `capacity`.
-[[nodiscard]] std::string DirectoryField(std::string_view field, std::size_t capacity,
-                                         bool always);
+// `always` asks for the separator anyway. The result is never cut: a long
+// directory keeps its separator, so that a file name appended to it never
+// runs into the directory's last name.
+[[nodiscard]] std::string DirectoryField(std::string_view field, bool always);
 
 // Centres text in a line of 80 blanks.
 [[nodiscard]] std::string CentredLine(std::string_view text);

@@ -185,6 +185,37 @@ TEST(DoorCall, CarrierLossEndsTheCall) {
   EXPECT_TRUE(board.WorkDirs().empty());
 }
 
+TEST(DoorCall, SysopHangsUpWithAltH) {
+  Board board(true, true);
+  DoorRun run(board.Run(true));
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>"));
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen("Ostrel Command? ")) << run.ScreenDump();
+  run.SendLocal("\x1bh");  // Alt-H at the local keyboard
+  ASSERT_EQ(run.Wait(), 0) << run.ConsoleOut();
+  // The hang-up removes the work directory and drops DTR; the kit then
+  // finds the carrier gone, and the second removal has nothing to do.
+  const std::string& out = run.ConsoleOut();
+  EXPECT_TRUE(InOrder(out, {"Removing work directory", "Dropping DTR on COM1", "Carrier Lost..."}))
+      << out;
+  EXPECT_EQ(out.find("Removing work directory", out.find("Carrier Lost...")), std::string::npos);
+  EXPECT_TRUE(board.WorkDirs().empty());
+  EXPECT_EQ(ReadFile(board / "RA/RA.LOG"), "");
+}
+
+TEST(DoorCall, DebugParameterInAnyCaseSwitchesTheDiagnosticLogOn) {
+  for (const char* parameter : {"debug", "DEBUGX"}) {
+    Board board(false, true);
+    DoorRunOptions options = board.Run(false);
+    options.args.push_back(parameter);
+    DoorRun run(options);
+    run.SendLocal("\rG");
+    ASSERT_EQ(run.Wait(), 0) << parameter;
+    EXPECT_EQ(fs::exists(board.cwd / "OSTREL.DBG"), std::string(parameter) == "debug")
+        << parameter;
+  }
+}
+
 // ---- Start-up failures ------------------------------------------------------
 
 struct FailureCase {

@@ -11,6 +11,7 @@
 #include "door/session/end_texts.hpp"
 #include "door/session/program_search.hpp"
 #include "door/session/protocol_commands.hpp"
+#include "door/session/startup.hpp"
 #include "door/session/status_lines.hpp"
 #include "door/session/work_dir.hpp"
 #include "platform/day_number.hpp"
@@ -247,6 +248,35 @@ TEST(EndTexts, EndCodeLines) {
   EXPECT_EQ(TermReasonLines(7),
             (std::vector<std::string>{"ERROR: CTS - Clear To Send Error/Time Out!",
                                       "Ostrel Aborted"}));
+}
+
+// ---- Start-up's derived values --------------------------------------------
+
+TEST(StartUpValues, RequiredListAndCallerName) {
+  EXPECT_EQ(BuildRequiredList("\t 1 2 15\r\n"), " 1 2 15 ");
+  EXPECT_EQ(BuildRequiredList(""), "  ");
+  EXPECT_EQ(DoorCallerName("ANN CALLER"), "Ann Caller               ");
+  EXPECT_EQ(DoorCallerName("mARY-jane o'NEIL"), "Mary-jane O'neil         ");
+  EXPECT_EQ(DoorCallerName(std::string(40, 'X')), "X" + std::string(34, 'x'));
+}
+
+TEST(StartUpValues, SystemLogAndDirectories) {
+  EXPECT_EQ(SystemLogPath("C:\\RA\\RA.LOG", "C:\\RA\\NODE1\\"), "C:\\RA\\RA.LOG");
+  EXPECT_EQ(SystemLogPath("RA.LOG", "C:\\RA\\NODE1\\"), "C:\\RA\\NODE1\\RA.LOG");
+  EXPECT_EQ(SystemLogPath("D:RA.LOG", "C:\\RA\\"), "C:\\RA\\RA.LOG");
+
+  EXPECT_EQ(DirectoryField("C:\\RA\\MSGBASE", false), "C:\\RA\\MSGBASE\\");
+  EXPECT_EQ(DirectoryField("C:\\RA\\TEXT\\", true), "C:\\RA\\TEXT\\");
+  EXPECT_EQ(DirectoryField("", false), "");
+  EXPECT_EQ(DirectoryField("", true), "\\");
+  // A long directory keeps its separator.
+  const std::string long_dir = "C:\\" + std::string(40, 'D');
+  EXPECT_EQ(DirectoryField(long_dir, false), long_dir + "\\");
+}
+
+TEST(StartUpValues, CentredLine) {
+  EXPECT_EQ(CentredLine("Release 3.2"), std::string(34, ' ') + "Release 3.2" + std::string(35, ' '));
+  EXPECT_EQ(CentredLine(std::string(80, 'x')), std::string(80, 'x'));
 }
 
 }  // namespace
