@@ -2,6 +2,7 @@
 #include "confedit/compression_window.hpp"
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 
@@ -43,7 +44,7 @@ bool IsProgramField(int field) {
 
 void RunCompressionWindow(EditorContext& editor) {
   DoorConfig& config = editor.config;
-  HelpLine help(editor.ui, Rect{6, 2, 75, 2}, 70);
+  HelpBar help(editor.ui, Rect{6, 2, 75, 2}, 70);
   auto post_edit = [&](EntryScreen& s, int field) {
     help.Hide();
     s.RedrawField(field);
@@ -52,7 +53,8 @@ void RunCompressionWindow(EditorContext& editor) {
       s.ClearLastCommand();
       s.GoToField(0);
       s.Redraw();
-      return;
+      // The check below still looks at the field that F1 left, now holding
+      // its default program.
     }
     if (!IsProgramField(field) || s.LastCommand() == EntryCommand::kEscape) return;
     const int method = field / kFieldsPerMethod + 1;
@@ -89,8 +91,8 @@ void RunCompressionWindow(EditorContext& editor) {
                                 .help = row.help});
     }
   }
-  window.AddFixedText(
-      FixedText{.row = 18, .column = 12, .text = " ESC=Return to Main Window        F1=Use Defaults "});
+  window.AddFixedText(FixedText{
+      .row = 18, .column = 12, .text = " ESC=Return to Main Window        F1=Use Defaults "});
   window.Open();
   (void)window.Process();
   window.Close();

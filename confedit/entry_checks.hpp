@@ -14,7 +14,8 @@
 
 namespace ostrel {
 
-inline constexpr std::string_view kNeedDriveLetterText = "Please include the DRIVE Letter in the path";
+inline constexpr std::string_view kNeedDriveLetterText =
+    "Please include the DRIVE Letter in the path";
 inline constexpr std::string_view kBadDriveText = "Please enter a valid Drive Letter";
 inline constexpr std::string_view kPathTooLongText =
     "The path must end in \\ within 40 characters - Try again";

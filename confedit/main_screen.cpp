@@ -127,12 +127,13 @@ void MainScreen::AddFields() {
                                   .label = {r.prompt, r.row, 3},
                                   .help = r.help});
   }
-  screen_.AddField(TextField{.row = 19,
-                             .column = 65,
-                             .picture = "!!!",
-                             .value = BindText(config, C::kDefaultFileExt, 3),
-                             .label = {"Default File EXT", 19, 48},
-                             .help = "Your downloadable files extension, e.g. ZIP, LZH, PAK, etc."});
+  screen_.AddField(
+      TextField{.row = 19,
+                .column = 65,
+                .picture = "!!!",
+                .value = BindText(config, C::kDefaultFileExt, 3),
+                .label = {"Default File EXT", 19, 48},
+                .help = "Your downloadable files extension, e.g. ZIP, LZH, PAK, etc."});
   for (const NestedRow& r : kNestedRows) {
     screen_.AddField(NestedField{.row = r.label_row,
                                  .column = 65,
@@ -166,12 +167,12 @@ MainScreenEnd MainScreen::Process() {
 }
 
 void MainScreen::PreEdit(int field) {
-  HelpLine& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
+  HelpBar& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
   help.Show(screen_.HelpOf(field));
 }
 
 void MainScreen::PostEdit(EntryScreen& screen, int field) {
-  HelpLine& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
+  HelpBar& help = field <= kWorkDriveField ? upper_help_ : lower_help_;
   help.Hide();
   screen.RedrawField(field);
 

@@ -12,9 +12,9 @@
 //    6 Work Drive
 #pragma once
 
-#include <memory>
 
 #include "confedit/editor_context.hpp"
+#include "confedit/help_bar.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 
@@ -63,8 +63,8 @@ class MainScreen {
 
   EditorContext& editor_;
   EntryScreen screen_;
-  HelpLine upper_help_;  // screen row 15, for the fields up to Work Drive
-  HelpLine lower_help_;  // screen row 14, for the later fields
+  HelpBar upper_help_;  // screen row 15, for the fields up to Work Drive
+  HelpBar lower_help_;  // screen row 14, for the later fields
 };
 
 }  // namespace ostrel

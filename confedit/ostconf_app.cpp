@@ -111,8 +111,8 @@ int RunOstconf(UiContext& ui, const DosPaths& paths, const OstconfOptions& optio
         err = store.Save();
         if (err != 0) {
           // Never end as if saved: the sysop can try again or leave unsaved.
-          ShowErrorWindow(ui,
-                          fmt::format("ERROR: Unable to write {} (DOS error {})", config_name, err));
+          ShowErrorWindow(
+              ui, fmt::format("ERROR: Unable to write {} (DOS error {})", config_name, err));
           continue;
         }
         [[fallthrough]];

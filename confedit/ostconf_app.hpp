@@ -1,9 +1,12 @@
 // The configuration editor program: start-up, the main loop over the main
 // screen and its sub-windows, and the Exit Options dialog.
 //
-// Exit codes: 1 without a configuration file argument or when the screens
-// cannot be built (no terminal); 0 otherwise, including the end after the
-// MESSAGES.RA notice.
+// Exit codes: 1 without a configuration file argument, when the screens
+// cannot be built (no terminal) or when the configuration file can be
+// neither opened nor created; 0 otherwise, including the end after the
+// MESSAGES.RA notice. A failed save is reported in the error window and the
+// main screen comes back, so that the sysop never leaves believing a file
+// was written that was not.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,7 @@
 #include "confedit/protocol_windows.hpp"
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 
@@ -51,7 +52,7 @@ void ShowEntryError(EditorContext& editor, const EntryError& error) {
 }  // namespace
 
 void RunProtocolSelector(EditorContext& editor) {
-  HelpLine help(editor.ui, kHelpRow, 70);
+  HelpBar help(editor.ui, kHelpRow, 70);
   EntryScreen selector(
       editor.ui,
       EntryScreenOptions{
@@ -105,7 +106,7 @@ void RunBuiltInProtocolWindow(EditorContext& editor) {
 
 void RunExternalProtocolWindow(EditorContext& editor) {
   DoorConfig& config = editor.config;
-  HelpLine help(editor.ui, kHelpRow, 70);
+  HelpBar help(editor.ui, kHelpRow, 70);
   auto post_edit = [&](EntryScreen& s, int field) {
     if (s.LastCommand() == EntryCommand::kUseDefaults) {
       for (int p = 1; p <= kExtProtocolCount; ++p) {
@@ -113,9 +114,9 @@ void RunExternalProtocolWindow(EditorContext& editor) {
       }
       s.ClearLastCommand();
       s.GoToField(0);
-      help.Hide();
       s.Redraw();
-      return;
+      // The check below still looks at the field that F1 left, now holding
+      // its default program.
     }
     const bool program_field = field % kFieldsPerProtocol == 1;
     if (program_field && s.LastCommand() != EntryCommand::kEscape) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 
@@ -32,14 +33,14 @@ std::size_t FieldOffset(int field) {
 
 void RunScreensWindow(EditorContext& editor) {
   DoorConfig& config = editor.config;
-  HelpLine help(editor.ui, Rect{6, 2, 75, 2}, 70);
+  HelpBar help(editor.ui, Rect{6, 2, 75, 2}, 70);
   auto post_edit = [&](EntryScreen& s, int field) {
     help.Hide();
     const std::size_t offset = FieldOffset(field);
     const bool is_bulletin = field >= kFirstBulletinField;
     const bool by_escape = s.LastCommand() == EntryCommand::kEscape;
-    const CheckOutcome outcome =
-        CheckScreenPath(GetCounted(config.span(), offset, C::kPathCapacity), is_bulletin, by_escape);
+    const std::string typed = GetCounted(config.span(), offset, C::kPathCapacity);
+    const CheckOutcome outcome = CheckScreenPath(typed, is_bulletin, by_escape);
     if (!outcome.Passed()) {
       ShowErrorWindow(editor.ui, outcome.error);  // beeps
       s.ClearLastCommand();
@@ -74,12 +75,14 @@ void RunScreensWindow(EditorContext& editor) {
     const bool left = n <= 15;
     const int row = left ? n + 3 : n - 12;
     const int column = left ? 2 : 40;
+    const int field = n + kFirstBulletinField - 1;
+    // " Blt 1" .. "Blt 30": the prompt is right-aligned in six columns.
+    const std::string prompt = fmt::format("{:>6}", fmt::format("Blt {}", n));
     window.AddField(TextField{.row = row,
                               .column = column + 7,
                               .picture = Picture('X', kFieldWidth),
-                              .value = BindText(config, FieldOffset(n + kFirstBulletinField - 1),
-                                                C::kPathCapacity),
-                              .label = {fmt::format("{:>6}", fmt::format("Blt {}", n)), row, column},
+                              .value = BindText(config, FieldOffset(field), C::kPathCapacity),
+                              .label = {prompt, row, column},
                               .help = fmt::format("Path and Name of Bulletin #{}", n)});
   }
   window.Open();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "confedit/config_bindings.hpp"
+#include "confedit/help_bar.hpp"
 #include "formats/board.hpp"
 #include "formats/config_ra.hpp"
 #include "platform/record_file.hpp"
@@ -39,8 +40,8 @@ constexpr FlagRow kFlagRows[] = {
 constexpr int kBoardTogglesField = 8;
 constexpr Rect kTogglesHelp{6, 11, 75, 11};
 
-// Shows the help text of a field on entering it and removes it on leaving.
-FieldHook ShowHelp(HelpLine& help) {
+// The pre-edit hook of a window whose only work is its help line.
+FieldHook ShowHelp(HelpBar& help) {
   return [&help](EntryScreen& s, int field) { help.Show(s.HelpOf(field)); };
 }
 
@@ -68,7 +69,7 @@ std::string BoardItemText(RecordFile& messages_ra, int board) {
 }  // namespace
 
 void RunTogglesWindow(EditorContext& editor) {
-  HelpLine help(editor.ui, kTogglesHelp, 70);
+  HelpBar help(editor.ui, kTogglesHelp, 70);
   EntryScreen window(
       editor.ui,
       EntryScreenOptions{
@@ -87,14 +88,15 @@ void RunTogglesWindow(EditorContext& editor) {
                                .help = r.help});
     ++row;
   }
-  window.AddField(IntegerField{.row = 8,
-                               .column = 25,
-                               .picture = "99999",
-                               .min = 0,
-                               .max = 32000,
-                               .value = BindInt16(editor.config, C::kNewUserSubtract),
-                               .label = {"  New User Subtractor", 8, 3},
-                               .help = "High Pointer Subtraction Setting for New Users (0 for none)"});
+  window.AddField(
+      IntegerField{.row = 8,
+                   .column = 25,
+                   .picture = "99999",
+                   .min = 0,
+                   .max = 32000,
+                   .value = BindInt16(editor.config, C::kNewUserSubtract),
+                   .label = {"  New User Subtractor", 8, 3},
+                   .help = "High Pointer Subtraction Setting for New Users (0 for none)"});
   window.AddField(NestedField{.row = 9,
                               .column = 25,
                               .label = {"Board Toggles", 9, 11},
@@ -154,7 +156,7 @@ void RunBoardWindow(EditorContext& editor, int board) {
   };
   load();
 
-  HelpLine help(editor.ui, Rect{37, 11, 79, 11}, 42);
+  HelpBar help(editor.ui, Rect{37, 11, 79, 11}, 42);
   EntryScreen window(
       editor.ui,
       EntryScreenOptions{

@@ -18,6 +18,8 @@ echo "Demo board written to $board"
 echo "Drive mapping: OSTREL_DRIVE_C=$OSTREL_DRIVE_C  RA=$RA"
 
 if [ -x build/door/ostrel ]; then
+  echo "Starting the door as a local logon: Enter leaves the welcome screen, G ends the call."
+  sleep 2
   cd "$board"
   exec "$OLDPWD/build/door/ostrel" "$board/OSTREL/OSTREL.CFG"
 else

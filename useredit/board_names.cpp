@@ -3,8 +3,6 @@
 
 #include <vector>
 
-#include "platform/dos_error.hpp"
-
 namespace ostrel {
 
 std::optional<MessagesRaPath> FindMessagesRa(const DosPaths& paths,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +118,14 @@ void UserBrowser::Compact(std::source_location where) {
   if (::fsync(temp.Fd()) != 0) throw RunTimeError(kCritWriteFault, where);
   temp.Close();
   file_.Close();
-  if (std::rename(temp_path_.c_str(), user_path_.c_str()) != 0) {
+  // When OSUSER.DAT is a symbolic link, the file behind it is replaced, so
+  // that the door, which opens the link, reads the compacted file.
+  std::string target = user_path_;
+  if (char* resolved = ::realpath(user_path_.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  if (std::rename(temp_path_.c_str(), target.c_str()) != 0) {
     std::uint16_t err = ErrnoToDos(errno);
     ThrowIf(TryOpen(), where);  // keep the editor's file open as before
     throw RunTimeError(err, where);

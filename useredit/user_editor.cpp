@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "formats/product.hpp"
-#include "platform/dos_error.hpp"
 #include "platform/ui_entry_screen.hpp"
 #include "platform/ui_message.hpp"
 #include "platform/ui_window.hpp"
@@ -134,7 +133,8 @@ void MainScreen::AddFields() {
       .value = {[this] { return Record().LastQwkDate(); },
                 [this](const std::int32_t& v) { Record().SetLastQwkDate(v); }},
       .label = {"        Last QWK Date", 11, 10}});
-  screen_.AddField(NestedField{.row = 12, .column = 33, .label = {"     Board Selections", 12, 10}});
+  screen_.AddField(
+      NestedField{.row = 12, .column = 33, .label = {"     Board Selections", 12, 10}});
 }
 
 void MainScreen::DrawKeyHelp() {

@@ -60,6 +60,22 @@ TEST(MessagesRaSearch, ArgumentThenRaThenCurrentDirectory) {
             "MESSAGES.RA");
 }
 
+TEST(MessagesRaSearch, WithoutRaTheRootOfTheCurrentDriveComesFirst) {
+  TempDir dir;
+  MakeDir(dir / "c/sub");
+  MakeFile(dir / "c/MESSAGES.RA", "x");
+  MakeFile(dir / "c/sub/MESSAGES.RA", "x");
+  test::WorkingDirectoryGuard in_sub(dir / "c/sub");
+  auto found = FindMessagesRa(PathsWith({{"OSTREL_DRIVE_C", dir / "c"}}), std::nullopt);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->shown, "\\MESSAGES.RA");
+  EXPECT_EQ(found->host, dir / "c/MESSAGES.RA");
+  std::filesystem::remove(dir / "c/MESSAGES.RA");
+  found = FindMessagesRa(PathsWith({{"OSTREL_DRIVE_C", dir / "c"}}), std::nullopt);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->host, dir / "c/sub/MESSAGES.RA");
+}
+
 TEST(BoardNames, ShortAndMissingFilesGiveEmptyNames) {
   TempDir dir;
   test::WriteMessagesRa(dir / "MESSAGES.RA", 200);

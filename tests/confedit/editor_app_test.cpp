@@ -95,10 +95,22 @@ TEST(EditorApp, ExistingFileIsLeftAloneOrOnlyItsRecordRewritten) {
   }
 }
 
+TEST(EditorApp, FailedSaveIsReportedAndTheEditorStays) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EditorHarness h;
+  std::filesystem::create_symlink("/dev/full", h.ConfigPath());  // every write fails
+  h.Keys().Press(kEsc).Type("S").Type(" ").Press(kEsc).Type("E");
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(h.Keys().TimesShown("ERROR: Unable to write OSTREL.CFG (DOS error 101)"), 1);
+  EXPECT_EQ(h.Keys().TimesShown(" Exit Options "), 2);
+}
+
 TEST(EditorApp, CancelReturnsToTheMainScreen) {
   EditorHarness h;
   test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
-  h.Keys().Press(kEsc).Type("c").Press(kEsc).Press(kEsc).Type("Other").Press(kEsc).Type("e");
+  // ESC, Cancel; the done command, ESC in the dialog; ESC, Exit No Save.
+  h.Keys().Press(kEsc).Type("c").Press(KeyCode::kCtrlEnter).Press(kEsc);
+  h.Keys().Type("Other").Press(kEsc).Type("e");
   EXPECT_EQ(h.Run(), 0);
   EXPECT_EQ(h.Keys().TimesShown(" Exit Options "), 3);
   EXPECT_EQ(h.ConfigBytes(), BytesOf(ValidConfig()));
@@ -161,6 +173,19 @@ TEST(EditorApp, MainScreenChecksShowTheErrorWindowAndStayOnTheField) {
   }
 }
 
+TEST(EditorApp, NumberOutOfRangeShowsTheEntryErrorLineForTwoSeconds) {
+  EditorHarness h;
+  test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
+  h.Keys().Press(kTab, 8).Type("40000").Press(kTab).Type("32000").Press(kTab);
+  h.Keys().Press(kEsc).Type("S");
+  EXPECT_EQ(h.Run(), 0);
+  ASSERT_EQ(h.Clock().Slept().size(), 1u);
+  EXPECT_EQ(h.Clock().Slept()[0].ms, 2000);
+  EXPECT_EQ(h.Clock().Slept()[0].row_one.rfind("ERROR: 21  Entry must be from 0 to 32000", 0), 0u)
+      << h.Clock().Slept()[0].row_one;
+  EXPECT_EQ(ConfigOf(h.ConfigBytes()).MaxMsgsLocal(), 32000);
+}
+
 TEST(EditorApp, HelpLineFollowsTheField) {
   EditorHarness h;
   test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
@@ -175,6 +200,8 @@ TEST(EditorApp, HelpLineFollowsTheField) {
   EXPECT_NE(row(6, 15).find("Work Drive for Mail Packet Processing"), std::string::npos);
   EXPECT_NE(row(7, 14).find("Conference numbers you wish to force into the users' selection"),
             std::string::npos);
+  // The help row under the Work Drive field leaves that field in view.
+  EXPECT_NE(row(7, 13).find("          Work Drive C:"), std::string::npos);
   EXPECT_NE(row(0, 2).find(" Ostrel Configuration 1.5 "), std::string::npos);
   EXPECT_EQ(row(0, 2).find(" ESC=Exit "), 2u);
 }

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,18 @@ class RecordingKeys final : public KeySource {
     std::string text;
     for (int row = 1; row <= kScreenRows; ++row) text += screen_.RowText(row) + "\n";
     seen_.push_back(text);
+    if (auto action = actions_.find(handed_out_); action != actions_.end()) action->second();
     if (keys_.empty()) throw KeysExhausted();
     Key key = keys_.front();
     keys_.pop_front();
+    ++handed_out_;
     return key;
+  }
+
+  // Runs `action` when the editor asks for the next key added after it.
+  RecordingKeys& Then(std::function<void()> action) {
+    actions_[handed_out_ + keys_.size()] = std::move(action);
+    return *this;
   }
 
   RecordingKeys& Type(std::string_view text) {
@@ -55,7 +65,32 @@ class RecordingKeys final : public KeySource {
  private:
   const TextScreen& screen_;
   std::deque<Key> keys_;
+  std::size_t handed_out_ = 0;
+  std::map<std::size_t, std::function<void()>> actions_;
   std::vector<std::string> seen_;
+};
+
+// A clock whose sleeps pass at once and keep what screen row 1 showed while
+// it slept (the entry error line is shown there for 2 seconds).
+class RowOneClock final : public Clock {
+ public:
+  explicit RowOneClock(const TextScreen& screen) : screen_(screen) {}
+  DateTime Now() override { return DateTime{}; }
+  void Sleep(std::int64_t ms) override {
+    slept_.push_back({ms, screen_.RowText(1)});
+    elapsed_ += ms > 0 ? ms : 0;
+  }
+  std::int64_t MonotonicMs() override { return elapsed_; }
+  struct Sleeping {
+    std::int64_t ms;
+    std::string row_one;
+  };
+  [[nodiscard]] const std::vector<Sleeping>& Slept() const { return slept_; }
+
+ private:
+  const TextScreen& screen_;
+  std::int64_t elapsed_ = 0;
+  std::vector<Sleeping> slept_;
 };
 
 class EditorHarness {
@@ -72,6 +107,7 @@ class EditorHarness {
   [[nodiscard]] std::string ConfigPath() const { return dir_ / "OSTREL.CFG"; }
   RecordingKeys& Keys() { return keys_; }
   [[nodiscard]] const TextScreen& Screen() const { return screen_; }
+  [[nodiscard]] const RowOneClock& Clock() const { return clock_; }
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   void UnsetEnv(const std::string& name) { env_.erase(name); }
 
@@ -97,7 +133,7 @@ class EditorHarness {
   TempDir dir_;
   WorkingDirectoryGuard cwd_;
   TextScreen screen_;
-  ManualClock clock_{DateTime{}};
+  RowOneClock clock_{screen_};
   RecordingKeys keys_{screen_};
   std::map<std::string, std::string> env_{{"OSTREL_DRIVE_C", dir_ / "c"},
                                           {"RA", "C:\\RA"},

@@ -84,7 +84,9 @@ TEST(BoardMarks, NamedCasesOfTheStoringTable) {
 
 TEST(BoardMarks, StoreTouchesNoOtherByte) {
   DoorUser before;
-  for (std::size_t i = 0; i < DoorUser::kSize; ++i) before.bytes[i] = static_cast<std::uint8_t>(i % 3);
+  for (std::size_t i = 0; i < DoorUser::kSize; ++i) {
+    before.bytes[i] = static_cast<std::uint8_t>(i % 3);
+  }
   DoorUser after = before;
   BoardMarks marks{true, false, false, true};
   StoreBoardMarks(after, kBoard, marks);

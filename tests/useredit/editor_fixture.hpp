@@ -66,7 +66,9 @@ class EditorBoard {
     });
   }
 
-  void WriteUsers(const std::vector<DoorUser>& users) const { WriteBytes(UserFile(), Concat(users)); }
+  void WriteUsers(const std::vector<DoorUser>& users) const {
+    WriteBytes(UserFile(), Concat(users));
+  }
   [[nodiscard]] ByteVec UserBytes() const { return ReadBytes(UserFile()); }
 
  private:
@@ -94,9 +96,12 @@ class WatchedKeys final : public KeySource {
   // What the screen showed when key i (from 0) was read; the entry past the
   // last key is the wait that found no key left.
   [[nodiscard]] const std::vector<std::vector<std::string>>& Seen() const { return seen_; }
-  [[nodiscard]] bool CursorVisibleAt(std::size_t i) const { return snapshots_.at(i).cursor_visible; }
+  [[nodiscard]] bool CursorVisibleAt(std::size_t i) const {
+    return snapshots_.at(i).cursor_visible;
+  }
   [[nodiscard]] Cell CellAt(std::size_t i, int column, int row) const {
-    return snapshots_.at(i).cells.at(static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1));
+    auto index = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+    return snapshots_.at(i).cells.at(index);
   }
 
  private:

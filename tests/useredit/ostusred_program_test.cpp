@@ -33,6 +33,20 @@ TEST(OstusredProgram, StartUpLinesAndExitCodes) {
     EXPECT_EQ(run.out, c.out);
   }
   EXPECT_FALSE(std::filesystem::exists(board.UserFile()));
+
+  // Without a terminal no key can come: the MESSAGES.RA notice and the main
+  // screen end at once instead of waiting for ever, and the shown record is
+  // written back unchanged.
+  board.WriteUsers(SampleUsers(2));
+  test::ByteVec before = board.UserBytes();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{kConfigArg, "C:\\NONE\\MESSAGES.RA"},
+        std::vector<std::string>{kConfigArg, "C:\\RA\\MESSAGES.RA"}}) {
+    test::ProgramRun run = test::RunEditorOnPipes(args, board.Root(), env);
+    EXPECT_EQ(run.exit_code, 0) << args[1];
+    EXPECT_EQ(run.out, "") << args[1];
+  }
+  EXPECT_EQ(board.UserBytes(), before);
 }
 
 class OstusredOnTerminal : public ::testing::Test {

@@ -85,7 +85,9 @@ class TmuxSession {
     std::string script = cwd + "/run.sh";
     std::ofstream out(script);
     out << "cd " << ShellQuote(cwd) << "\n";
-    for (const auto& [name, value] : env) out << "export " << name << "=" << ShellQuote(value) << "\n";
+    for (const auto& [name, value] : env) {
+      out << "export " << name << "=" << ShellQuote(value) << "\n";
+    }
     out << "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n";
     out << ShellQuote(EditorProgram());
     for (const std::string& a : args) out << " " << ShellQuote(a);

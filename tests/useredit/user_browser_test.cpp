@@ -132,6 +132,19 @@ TEST_F(UserBrowserTest, APartialRecordAtTheEndIsCarriedOverAsItWas) {
   EXPECT_EQ(ReadBytes(UserFile()), expected);
 }
 
+TEST_F(UserBrowserTest, ALinkedUserFileStaysALinkToTheCompactedFile) {
+  std::vector<DoorUser> users = SampleUsers(3);
+  std::string real = dir_ / "REAL.DAT";
+  test::WriteBytes(real, Concat(users));
+  std::filesystem::create_symlink(real, UserFile());
+  UserBrowser b(UserFile(), TempFile());
+  ASSERT_EQ(b.TryOpen(), 0);
+  b.Show(0);
+  b.DeleteShown();
+  EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
+  EXPECT_EQ(ReadBytes(real), Concat({users[1], users[2]}));
+}
+
 TEST_F(UserBrowserTest, AFailedCompactionLeavesTheWholeFile) {
   std::vector<DoorUser> users = SampleUsers(3);
   test::WriteBytes(UserFile(), Concat(users));

@@ -26,7 +26,9 @@ const Key kDown{KeyCode::kDown};
 
 // The record counter on row 25 and the user name field (window row 5,
 // column 33 = screen row 6, column 34) as shown when key i was read.
-std::string StatusAt(const HeadlessEditor& e, std::size_t i) { return e.RowAt(i, 25).substr(59, 20); }
+std::string StatusAt(const HeadlessEditor& e, std::size_t i) {
+  return e.RowAt(i, 25).substr(59, 20);
+}
 std::string NameAt(const HeadlessEditor& e, std::size_t i) { return e.RowAt(i, 6).substr(33, 6); }
 
 TEST(UserEditorScreen, PagingWrapsAroundAndShowsTheRecordCounter) {
@@ -272,7 +274,8 @@ TEST(UserEditorScreen, StartUpFailuresAfterTheConfiguration) {
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_EQ(end.line, "");
     // Centred in 74 columns from column 3: 22 blanks before the text.
-    EXPECT_EQ(e.RowAt(0, 9).substr(2, 22 + 29), std::string(22, ' ') + "Unable to locate MESSAGES.RA!");
+    EXPECT_EQ(e.RowAt(0, 9).substr(2, 22 + 29),
+              std::string(22, ' ') + "Unable to locate MESSAGES.RA!");
     EXPECT_NE(e.RowAt(0, 12).find("and name of MESSAGES.RA on the OSTUSRED commandline, e.g."),
               std::string::npos);
     EXPECT_NE(e.RowAt(0, 14).find("OSTUSRED OSTREL.CFG C:\\RA\\MESSAGES.RA"), std::string::npos);

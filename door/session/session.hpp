@@ -1,0 +1,114 @@
+// The session: everything one run of the door knows about its call.
+//
+// One Session exists per run; start-up fills it in a fixed order and every
+// later part of the door reads it. It holds the board's and the door's
+// records as read at start-up, the caller's door record, the values derived
+// from them and the per-call flags. Nothing here is freed before the end of
+// the run; the door has no other state outside it.
+//
+// What holds once start-up is through: `config`, `exit_info`, `config_ra`,
+// `boards`, `last_read` and `file_areas` are loaded; `work_dir` exists;
+// `user` is the caller's record at `user_index` in OSUSER.DAT.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/session/console.hpp"
+#include "door/session/protocol_commands.hpp"
+#include "formats/board.hpp"
+#include "formats/board_access.hpp"
+#include "formats/config_ra.hpp"
+#include "formats/door_config.hpp"
+#include "formats/door_user.hpp"
+#include "formats/exit_info.hpp"
+#include "formats/files_ra.hpp"
+#include "formats/message_base.hpp"
+#include "formats/msg_records.hpp"
+#include "platform/clock.hpp"
+#include "platform/door_io.hpp"
+#include "platform/dos_path.hpp"
+
+namespace ostrel {
+
+// The QWK line separator of message texts.
+inline constexpr char kQwkLineSeparator = static_cast<char>(0xE3);
+
+// The command keys the menu takes and, without Enter, the stop keys that
+// let a command key typed during the menu screen stop it.
+inline constexpr std::string_view kMenuStopKeys = "123ACDEFGHLMNPQRSTU";
+
+// Flags of one call that several commands share.
+struct PerCallFlags {
+  // The answer to "log off after the transfer": "N" until the caller says
+  // otherwise in a packet command.
+  char logoff_after_transfer = 'N';
+  // Command E: download, then log off.
+  bool download_then_logoff = false;
+  // The sysop's chat request marker.
+  bool chat_requested = false;
+  // Where each page of the conference list starts.
+  std::vector<int> conf_page_starts;
+};
+
+struct Session {
+  Session(DoorIo& io_in, Clock& clock_in, Console& console_in, const DosPaths& paths_in,
+          std::vector<std::string> args_in)
+      : io(io_in),
+        clock(clock_in),
+        console(console_in),
+        paths(paths_in),
+        args(std::move(args_in)) {}
+
+  // ---- What the run works with --------------------------------------------
+  DoorIo& io;
+  Clock& clock;
+  Console& console;
+  const DosPaths& paths;
+  std::vector<std::string> args;  // the command-line parameters, program name not included
+  std::string own_dir;            // host directory of the running door program
+
+  // ---- Records read at start-up ---------------------------------------------
+  DoorConfig config;
+  ExitInfo exit_info;
+  ConfigRa config_ra;
+  BoardTable boards;
+  LastReadRecord last_read;
+  FileAreaTable file_areas;
+
+  // ---- The caller's door record ---------------------------------------------
+  DoorUser user;
+  std::int64_t user_index = -1;
+  bool new_door_user = false;
+  bool conf_setup_pending = false;
+  std::string user_file_path;  // host path of OSUSER.DAT
+
+  // ---- Derived values ------------------------------------------------------------
+  std::string caller_name;    // proper case, padded with blanks to 25
+  std::string caller_alias;   // the same for the second name
+  std::string required_list;  // " " + trimmed RequiredConfs + " "
+  ExtProtocolTable ext_protocols;
+  std::vector<std::string> offered_protocols;
+  std::int16_t msg_limit = 0;
+  std::int16_t conf_msg_limit = 0;
+  std::string work_dir;        // "C:\000nnnnn.nnn"; empty until created
+  std::string msg_base_path;   // empty or ending in "\"
+  std::string text_path;       // ending in "\"
+  std::string system_log;      // the board's log file (DOS path)
+  bool locking_available = false;
+  std::string control_dat;     // WorkDir + "\CONTROL.DAT"
+  std::unique_ptr<MessageBase> message_base;  // the base at `msg_base_path`
+
+  // ---- Per call ----------------------------------------------------------------
+  char menu_command = ' ';
+  PerCallFlags flags;
+
+  // The caller as the board access rule sees them.
+  [[nodiscard]] CallerAccess Access() const;
+  // True when the text directory holds `name` + ".ASC" or `name` + ".ANS".
+  [[nodiscard]] bool TextScreenExists(std::string_view name) const;
+};
+
+}  // namespace ostrel

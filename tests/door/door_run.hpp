@@ -1,0 +1,235 @@
+// Test support: the real `ostrel` program run on a demo board.
+//
+// The caller sits on a pseudo-terminal whose door side the program gets as
+// descriptor 3 (OSTREL_COM1=fd:3); what the door sends is decoded by the
+// ANSI parser into a TextScreen, the caller's screen, and kept as a raw
+// transcript too. The program's standard output and error (the sysop's
+// console) are collected; its standard input is a pipe that stands for the
+// local keyboard. Every wait is bounded: a program that does not end in
+// time is killed and the test fails instead of hanging.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ansi_parser.hpp"
+#include "platform/text_screen.hpp"
+
+namespace ostrel::test {
+
+inline std::string DoorProgramPath() { return std::string(OSTREL_BINARY_DIR) + "/door/ostrel"; }
+
+struct DoorRunOptions {
+  bool remote = true;                          // the caller on a pty, else a local logon
+  std::vector<std::string> args;               // the program's parameters
+  std::string cwd;                             // working directory of the program
+  std::map<std::string, std::string> env;      // added to a small fixed environment
+};
+
+class DoorRun {
+ public:
+  explicit DoorRun(const DoorRunOptions& options) : parser_(screen_) { Start(options); }
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+  ~DoorRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    CloseFd(master_);
+    CloseFd(keyboard_);
+    CloseFd(out_);
+    CloseFd(err_);
+  }
+
+  // Pumps output until `text` shows on a row of the caller's screen.
+  bool WaitForScreen(std::string_view text, int timeout_ms = 10000) {
+    return PumpUntil([&] { return ScreenHas(text); }, timeout_ms);
+  }
+  // Pumps output until `text` was sent to the caller at some point.
+  bool WaitForTranscript(std::string_view text, int timeout_ms = 10000) {
+    return PumpUntil([&] { return transcript_.find(text) != std::string::npos; }, timeout_ms);
+  }
+
+  // Keys from the caller.
+  void Send(std::string_view keys) {
+    if (master_ >= 0) [[maybe_unused]] auto n = ::write(master_, keys.data(), keys.size());
+  }
+  // Keys at the local keyboard (standard input).
+  void SendLocal(std::string_view keys) {
+    if (keyboard_ >= 0) [[maybe_unused]] auto n = ::write(keyboard_, keys.data(), keys.size());
+  }
+  // The caller hangs up: the pty's caller side closes.
+  void HangUp() { CloseFd(master_); }
+
+  // Waits for the program to end; its exit code, or -1 when it had to be
+  // killed.
+  int Wait(int timeout_ms = 15000) {
+    PumpUntil([&] { return exit_code_.has_value(); }, timeout_ms);
+    if (!exit_code_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    // What is still on its way.
+    for (int i = 0; i < 20 && PumpOnce(50); ++i) {
+    }
+    return *exit_code_;
+  }
+
+  [[nodiscard]] const TextScreen& Screen() const { return screen_; }
+  [[nodiscard]] bool ScreenHas(std::string_view text) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (screen_.RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The row that holds `text`, 0 when none does.
+  [[nodiscard]] int RowOf(std::string_view text) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (screen_.RowText(row).find(text) != std::string::npos) return row;
+    }
+    return 0;
+  }
+  [[nodiscard]] std::string ScreenDump() const {
+    std::string dump;
+    for (int row = 1; row <= kScreenRows; ++row) dump += screen_.RowText(row) + "|\n";
+    return dump;
+  }
+  [[nodiscard]] const std::string& Transcript() const { return transcript_; }
+  [[nodiscard]] const std::string& ConsoleOut() const { return out_text_; }
+  [[nodiscard]] const std::string& ConsoleErr() const { return err_text_; }
+
+ private:
+  static void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  void Start(const DoorRunOptions& options) {
+    int slave = -1;
+    if (options.remote) {
+      termios raw{};
+      ::cfmakeraw(&raw);
+      if (::openpty(&master_, &slave, nullptr, &raw, nullptr) != 0) return;
+      ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    }
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+      return;
+    }
+    const std::string program = DoorProgramPath();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in_pipe[0], STDIN_FILENO);
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+      ::dup2(err_pipe[1], STDERR_FILENO);
+      if (slave >= 0) {
+        ::dup2(slave, 3);
+        if (slave != 3) ::close(slave);
+      }
+      if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+      ::clearenv();
+      ::setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
+      ::setenv("OSTREL_PAUSE_SCALE", "0", 1);
+      if (options.remote) ::setenv("OSTREL_COM1", "fd:3", 1);
+      for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    if (slave >= 0) ::close(slave);
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    keyboard_ = in_pipe[1];
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+  }
+
+  // Reads what is there (waiting up to `timeout_ms` for something); true
+  // when anything came.
+  bool PumpOnce(int timeout_ms) {
+    pollfd fds[3] = {{master_, POLLIN, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, 3, timeout_ms) <= 0) {
+      Reap();
+      return false;
+    }
+    bool got = false;
+    char buf[4096];
+    int* owners[3] = {&master_, &out_, &err_};
+    for (int i = 0; i < 3; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        // End of a stream; a pty whose door side is gone reads as an error.
+        if (i != 0) CloseFd(*owners[i]);
+        else if (exit_code_) CloseFd(*owners[i]);
+        continue;
+      }
+      got = true;
+      const std::string_view bytes(buf, static_cast<std::size_t>(n));
+      if (i == 0) {
+        transcript_.append(bytes);
+        parser_.Feed(bytes);
+      } else if (i == 1) {
+        out_text_.append(bytes);
+      } else {
+        err_text_.append(bytes);
+      }
+    }
+    Reap();
+    return got;
+  }
+
+  void Reap() {
+    if (pid_ <= 0 || exit_code_) return;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid_ = -1;
+    }
+  }
+
+  template <typename Done>
+  bool PumpUntil(Done done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      if (!PumpOnce(20) && exit_code_ && master_ < 0 && out_ < 0 && err_ < 0) return done();
+    }
+    return true;
+  }
+
+  TextScreen screen_;
+  AnsiParser parser_;
+  std::string transcript_;
+  std::string out_text_;
+  std::string err_text_;
+  int master_ = -1;
+  int keyboard_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace ostrel::test
