@@ -53,7 +53,8 @@ void RunCompressionWindow(EditorContext& editor) {
       s.ClearLastCommand();
       s.GoToField(0);
       s.Redraw();
-      return;
+      // The check below still looks at the field that F1 left, now holding
+      // its default program.
     }
     if (!IsProgramField(field) || s.LastCommand() == EntryCommand::kEscape) return;
     const int method = field / kFieldsPerMethod + 1;

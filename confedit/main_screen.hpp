@@ -12,7 +12,6 @@
 //    6 Work Drive
 #pragma once
 
-#include <memory>
 
 #include "confedit/editor_context.hpp"
 #include "confedit/help_bar.hpp"

@@ -114,9 +114,9 @@ void RunExternalProtocolWindow(EditorContext& editor) {
       }
       s.ClearLastCommand();
       s.GoToField(0);
-      help.Hide();
       s.Redraw();
-      return;
+      // The check below still looks at the field that F1 left, now holding
+      // its default program.
     }
     const bool program_field = field % kFieldsPerProtocol == 1;
     if (program_field && s.LastCommand() != EntryCommand::kEscape) {

@@ -40,7 +40,7 @@ constexpr FlagRow kFlagRows[] = {
 constexpr int kBoardTogglesField = 8;
 constexpr Rect kTogglesHelp{6, 11, 75, 11};
 
-// Shows the help text of a field on entering it and removes it on leaving.
+// The pre-edit hook of a window whose only work is its help line.
 FieldHook ShowHelp(HelpBar& help) {
   return [&help](EntryScreen& s, int field) { help.Show(s.HelpOf(field)); };
 }

@@ -122,16 +122,23 @@ void DoorIo::WaitSlice(std::int64_t ms) {
 void DoorIo::CheckTime() {
   if (!call_started_ || ending_) return;
   const DateTime now = clock_.Now();
+  const std::int64_t now_ms = clock_.MonotonicMs();
   const int minute = now.hour * 60 + now.minute;
   if (last_minute_ < 0) {
     last_minute_ = minute;
+    last_minute_ms_ = now_ms;
     return;
   }
   if (minute == last_minute_) return;
   // Each clock minute that has begun since the last look counts once, also
-  // when the door was busy for several of them.
-  const int passed = (minute - last_minute_ + kMinutesPerDay) % kMinutesPerDay;
+  // when the door was busy for several of them. A clock that is set, or
+  // jumps an hour for summer time, moves the minute without time passing:
+  // no more minutes count than have really gone by.
+  const int turned = (minute - last_minute_ + kMinutesPerDay) % kMinutesPerDay;
+  const std::int64_t really = (now_ms - last_minute_ms_) / 60'000 + 1;
+  const int passed = static_cast<int>(std::min<std::int64_t>(turned, really));
   last_minute_ = minute;
+  last_minute_ms_ = now_ms;
   minutes_left_ = std::max(0, minutes_left_ - passed);
   if (minutes_left_ == 0) {
     Log("time limit reached");

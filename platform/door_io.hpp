@@ -322,6 +322,7 @@ class DoorIo {
   bool call_started_ = false;
   int minutes_left_ = 0;
   int last_minute_ = -1;  // minute of the day last seen by the time watch
+  std::int64_t last_minute_ms_ = 0;  // monotonic time when it was first seen
 
   std::string program_name_;
   bool multi_node_ = false;

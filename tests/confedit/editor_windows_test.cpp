@@ -53,6 +53,23 @@ TEST(CompressionWindow, F1LoadsAllThreeDefaultMethods) {
   EXPECT_EQ(h.Keys().TimesShown("Press Any Key"), 0);
 }
 
+TEST(CompressionWindow, F1OnAProgramFieldChecksTheDefaultProgram) {
+  EditorHarness h;
+  test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));
+  OpenSubWindow(h, kCompression);
+  h.Keys().Press(kTab).Press(KeyCode::kF1).Type(" ");  // PKZIP.EXE is not on PATH
+  h.Keys().Type("zip").Press(kTab).Press(kEsc);        // back on that field
+  h.Keys().Press(kEsc).Type("S");
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(h.Keys().TimesShown("PKZIP.EXE was not found on your DOS path - Try again"), 1);
+  DoorConfig expected = ValidConfig();
+  for (int m = 1; m <= 3; ++m) expected.SetPacker(m, DoorConfig::DefaultPacker(m));
+  PackerDef first = expected.Packer(1);
+  first.SetPackProgram("ZIP");
+  expected.SetPacker(1, first);
+  EXPECT_EQ(SavedConfig(h), expected);
+}
+
 TEST(CompressionWindow, ProgramNamesMustBeFoundUnlessLeftByEscape) {
   EditorHarness h;
   test::WriteBytes(h.ConfigPath(), BytesOf(ValidConfig()));

@@ -208,6 +208,40 @@ TEST_F(DoorInputTest, MinutesLeftCountDownOncePerClockMinuteThenTheCallEnds) {
   EXPECT_NE(Received().find("handler text"), std::string::npos);
 }
 
+// A wall clock that the test can set forward an hour, as summer time does,
+// while real (monotonic) time goes on as usual.
+class SettableClock final : public Clock {
+ public:
+  DateTime Now() override {
+    DateTime now = base_.Now();
+    now.hour = (now.hour + hours_ahead_) % 24;
+    return now;
+  }
+  void Sleep(std::int64_t ms) override { base_.Sleep(ms); }
+  std::int64_t MonotonicMs() override { return base_.MonotonicMs(); }
+  ManualClock base_{DateTime{2026, 3, 29, 1, 59, 50, 0, 0}};
+  int hours_ahead_ = 0;
+};
+
+TEST_F(DoorInputTest, ClockSetAnHourForwardCostsOneMinuteNotSixty) {
+  SettableClock clock;
+  DoorIoOptions options;
+  options.use_terminal = false;
+  options.local_input_fd = -1;
+  DoorIo door(clock, options);
+  DropFileInfo caller = RemoteCaller(false, 30);
+  caller.port = 0;
+  caller.local = true;
+  door.StartCall(caller);
+  clock.base_.Advance(20'000);  // 02:00:10 ...
+  clock.hours_ahead_ = 1;       // ... is 03:00:10 now
+  door.WriteText(kBlack, kWhite, false, ".");
+  EXPECT_EQ(door.MinutesLeft(), 29);
+  clock.base_.Advance(3 * 60'000);
+  door.WriteText(kBlack, kWhite, false, ".");
+  EXPECT_EQ(door.MinutesLeft(), 26);
+}
+
 TEST_F(DoorInputTest, TimeRunsOutWhileWaitingForAKey) {
   DoorIo& door = RemoteDoor(false, /*minutes=*/2, /*idle_step_ms=*/20'000);
   EXPECT_EQ(EndOf([&] { (void)door.ReadKey(); }), TermReason::kTimeLimit);
