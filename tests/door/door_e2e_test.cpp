@@ -161,12 +161,15 @@ TEST(DoorCall, DoorOwnScreensWhenTheSysopHasNoneAndQLeavesTheMenu) {
 TEST(DoorCall, LocalLogon) {
   Board board(false, true);
   DoorRun run(board.Run(false));
-  // The sysop at the local keyboard: Enter at the welcome screen, then G.
-  run.SendLocal("\rG");
+  // The sysop at the local keyboard: Enter at the welcome screen, Alt-H
+  // (nothing to hang up in a local call), then G.
+  run.SendLocal("\r\x1bhG");
   ASSERT_EQ(run.Wait(), 0) << run.ConsoleOut() << run.ConsoleErr();
   EXPECT_TRUE(InOrder(run.ConsoleOut(), {"Removing work directory", "Normal Termination"}))
       << run.ConsoleOut();
   EXPECT_EQ(run.ConsoleOut().find("Dropping DTR"), std::string::npos);
+  EXPECT_EQ(run.ConsoleOut().find("Removing work directory"),
+            run.ConsoleOut().rfind("Removing work directory"));
   EXPECT_EQ(ReadFile(board / "RA/RA.LOG"), "");
   EXPECT_TRUE(board.WorkDirs().empty());
 }
