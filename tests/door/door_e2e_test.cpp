@@ -13,6 +13,7 @@
 
 #include "tests/door/door_run.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "formats/door_config.hpp"
 #include "tools/demo_board.hpp"
 
 namespace ostrel {
@@ -286,6 +287,23 @@ const std::vector<FailureCase>& FailureCases() {
       {"ProgramNotOnPath",
        [](Board& b, DoorRunOptions& run) { run.env["PATH"] = b.cwd.Path(); }, false, 0,
        {"\aZIP.EXE was not located on your DOS path!\n"
+        "Please correct the problem and try again...\nNormal Termination\n"},
+       "", 0},
+      {"ProtocolProgramNotOnPath",
+       [](Board& b, DoorRunOptions&) {
+         DoorConfig config;
+         ASSERT_EQ(ReadDoorConfig(b.demo.config_path, config), 0);
+         ProtocolDef named_only;  // a Name without a Program is not searched for
+         named_only.SetName("Manual");
+         config.SetExtProtocol(1, named_only);
+         ProtocolDef dsz;
+         dsz.SetName("DSZ Zmodem");
+         dsz.SetProgram("DSZ.COM");
+         config.SetExtProtocol(3, dsz);
+         ASSERT_EQ(CreateDoorConfigFile(b.demo.config_path, config), 0);
+       },
+       false, 0,
+       {"\aDSZ.COM was not located on your DOS path!\n"
         "Please correct the problem and try again...\nNormal Termination\n"},
        "", 0},
       {"ExitInfoMissing",
