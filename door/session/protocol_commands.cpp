@@ -2,7 +2,8 @@
 #include "door/session/protocol_commands.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/ascii_case.hpp"
 
 namespace ostrel {
 
@@ -13,9 +14,7 @@ std::string CutTo(std::string text, std::size_t capacity) {
   return text;
 }
 
-bool SameIgnoringCase(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
+bool SameIgnoringCase(char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }
 
 }  // namespace
 

@@ -20,11 +20,6 @@ constexpr std::int64_t kDtrLowMs = 2000;
 constexpr std::int64_t kCountdownDotMs = 900;
 constexpr int kCountdownDots = 10;
 
-// The work directory's removal from inside the handler: a second end from
-// here must not run the handler again, so nothing may escape but a
-// run-time error, which the handler reports.
-void CleanUpInHandler(Session& session) { RemoveWorkDir(session, true); }
-
 }  // namespace
 
 void EndSession(Session& session, TermReason reason) { session.io.EndCall(reason); }
@@ -142,11 +137,13 @@ int RunEndHandler(Session& session, const RunEnd& end) {
     for (const std::string& line : TermReasonLines(code)) session.console.WriteLine(line);
     if (code < 1 || code > 7) return 0;
     session.clock.Sleep(kHandlerPauseMs);
+    // EndWithCleanup (1..3) and EndWithError (4..7), without a second
+    // EndSession: the end that follows them here is this one.
     if (code >= 4) {
       session.io.WriteLine(kBlack, kLightRed, false,
                            "An ERROR has occurred. Please report it to the SysOp.");
     }
-    CleanUpInHandler(session);
+    RemoveWorkDir(session, true);
     return 0;
   } catch (const RunTimeError& error) {
     return ReportRunTimeError(session, error);

@@ -2,8 +2,6 @@
 // board's files, the work directory, the caller record and the screens.
 #include "door/session/startup.hpp"
 
-#include <cctype>
-
 #include "door/session/caller_record.hpp"
 #include "door/session/menu.hpp"
 #include "door/session/program_search.hpp"
@@ -11,6 +9,7 @@
 #include "door/session/work_dir.hpp"
 #include "formats/board_files.hpp"
 #include "formats/product.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/record_file.hpp"
 #include "platform/text_screen.hpp"
 
@@ -29,12 +28,6 @@ constexpr const char* kDiagnosticLogName = "OSTREL.DBG";
 bool IsBlankOrControl(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u <= ' ' || u == 127;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // "ERROR: " in light red, then the message in white and a line end.
@@ -220,7 +213,7 @@ std::string CentredLine(std::string_view text) {
 void StartUp(Session& session) {
   DoorIo& io = session.io;
   // 1. The kit's diagnostic log.
-  if (session.args.size() >= 2 && UpperAscii(session.args[1]) == "DEBUG") {
+  if (session.args.size() >= 2 && UpperCase(session.args[1]) == "DEBUG") {
     io.EnableDiagnosticLog(kDiagnosticLogName);
   }
   // 2.-4. The console is the program's; the kit's settings and hot keys.

@@ -7,6 +7,7 @@
 
 #include "door/session/caller_record.hpp"
 #include "door/session/startup.hpp"
+#include "platform/day_number.hpp"
 #include "tests/door/session_fixture.hpp"
 
 namespace ostrel {
@@ -132,6 +133,17 @@ TEST_F(CallerRecordTest, UnopenableUserFileEndsTheCallAsAnError) {
   EXPECT_EQ(caller_screen_.RowText(2).substr(0, 22), "An ERROR has occurred.");
   EXPECT_FALSE(std::filesystem::exists(drive_ / "00000001.001"));
   EXPECT_EQ(clock_.SleptMs(), 2000);
+}
+
+TEST_F(CallerRecordTest, StatusLinesFromTheCallAndTheRecord) {
+  session_->exit_info.SetBaudRate(2400);
+  session_->exit_info.SetCalls(42);
+  session_->user.SetLastQwkDate(DayNumber(1994, 3, 7));
+  ShowCallerStatusLines(*session_);
+  EXPECT_EQ(io_->StatusLine(1).substr(0, 21), "ANN CALLER from SPRIN");
+  EXPECT_EQ(io_->StatusLine(1).substr(48), "  Sec: 50       ALT-H = HangUp");
+  EXPECT_EQ(io_->StatusLine(2),
+            "Ostrel 3.2   2400 Baud   Last QWK: 03-07-94   Times On: 42      ALT-C = Chat  ");
 }
 
 }  // namespace

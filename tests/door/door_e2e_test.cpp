@@ -13,6 +13,7 @@
 
 #include "tests/door/door_run.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "formats/door_config.hpp"
 #include "tools/demo_board.hpp"
 
 namespace ostrel {
@@ -161,12 +162,15 @@ TEST(DoorCall, DoorOwnScreensWhenTheSysopHasNoneAndQLeavesTheMenu) {
 TEST(DoorCall, LocalLogon) {
   Board board(false, true);
   DoorRun run(board.Run(false));
-  // The sysop at the local keyboard: Enter at the welcome screen, then G.
-  run.SendLocal("\rG");
+  // The sysop at the local keyboard: Enter at the welcome screen, Alt-H
+  // (nothing to hang up in a local call), then G.
+  run.SendLocal("\r\x1bhG");
   ASSERT_EQ(run.Wait(), 0) << run.ConsoleOut() << run.ConsoleErr();
   EXPECT_TRUE(InOrder(run.ConsoleOut(), {"Removing work directory", "Normal Termination"}))
       << run.ConsoleOut();
   EXPECT_EQ(run.ConsoleOut().find("Dropping DTR"), std::string::npos);
+  EXPECT_EQ(run.ConsoleOut().find("Removing work directory"),
+            run.ConsoleOut().rfind("Removing work directory"));
   EXPECT_EQ(ReadFile(board / "RA/RA.LOG"), "");
   EXPECT_TRUE(board.WorkDirs().empty());
 }
@@ -183,6 +187,38 @@ TEST(DoorCall, CarrierLossEndsTheCall) {
       << run.ConsoleOut();
   EXPECT_EQ(run.ConsoleOut().find("Normal Termination"), std::string::npos);
   EXPECT_TRUE(board.WorkDirs().empty());
+}
+
+TEST(DoorCall, CallerOnStandardOutputNeverSeesTheConsole) {
+  Board board(true, true);
+  DoorRunOptions options = board.Run(true);
+  options.caller_on_stdio = true;
+  DoorRun run(options);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ConsoleOut() << run.ConsoleErr();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen("Ostrel Command? ")) << run.ScreenDump();
+  run.Send("G");
+  ASSERT_EQ(run.Wait(), 0);
+  // The sysop's lines went to standard error, not to the caller.
+  EXPECT_TRUE(InOrder(run.ConsoleErr(), {"Removing work directory", "Dropping DTR on COM1",
+                                         "Normal Termination"}))
+      << run.ConsoleErr();
+  EXPECT_EQ(run.Transcript().find("Removing work directory"), std::string::npos);
+  EXPECT_EQ(run.Transcript().find("Normal Termination"), std::string::npos);
+  EXPECT_TRUE(board.WorkDirs().empty());
+}
+
+TEST(DoorCall, ShortFilesRaTurnsFileFunctionsOffAndTheCallGoesOn) {
+  Board board(true, true);
+  ASSERT_EQ(::truncate((board / "RA/FILES.RA").c_str(), 10 * 126), 0);
+  DoorRun run(board.Run(true));
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>"));
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen("Ostrel Command? ")) << run.ScreenDump();
+  EXPECT_NE(run.Transcript().find("Could not read FILES.RA!"), std::string::npos);
+  EXPECT_NE(run.Transcript().find("File functions disabled."), std::string::npos);
+  run.Send("G");
+  EXPECT_EQ(run.Wait(), 0);
 }
 
 TEST(DoorCall, SysopHangsUpWithAltH) {
@@ -253,6 +289,23 @@ const std::vector<FailureCase>& FailureCases() {
        {"\aZIP.EXE was not located on your DOS path!\n"
         "Please correct the problem and try again...\nNormal Termination\n"},
        "", 0},
+      {"ProtocolProgramNotOnPath",
+       [](Board& b, DoorRunOptions&) {
+         DoorConfig config;
+         ASSERT_EQ(ReadDoorConfig(b.demo.config_path, config), 0);
+         ProtocolDef named_only;  // a Name without a Program is not searched for
+         named_only.SetName("Manual");
+         config.SetExtProtocol(1, named_only);
+         ProtocolDef dsz;
+         dsz.SetName("DSZ Zmodem");
+         dsz.SetProgram("DSZ.COM");
+         config.SetExtProtocol(3, dsz);
+         ASSERT_EQ(CreateDoorConfigFile(b.demo.config_path, config), 0);
+       },
+       false, 0,
+       {"\aDSZ.COM was not located on your DOS path!\n"
+        "Please correct the problem and try again...\nNormal Termination\n"},
+       "", 0},
       {"ExitInfoMissing",
        [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/NODE1/EXITINFO.BBS"); }, false, 0,
        {"\aC:\\RA\\NODE1\\EXITINFO.BBS not found! Aborting Ostrel...\nNormal Termination\n"},
@@ -260,6 +313,9 @@ const std::vector<FailureCase>& FailureCases() {
       {"DorInfoMissing",
        [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/NODE1/DORINFO1.DEF"); }, false, 0,
        {"ERROR: DORINFO1.DEF not found!\nOstrel Aborted\n"}, "", 0},
+      {"NoLineForTheCaller",
+       [](Board&, DoorRunOptions& run) { run.env["OSTREL_COM1"] = "fd:99"; }, false, 0,
+       {"FOSSIL Driver not detected! Aborting Ostrel...\nNormal Termination\n"}, "", 0},
       {"ConfigRaMissing", [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/CONFIG.RA"); },
        false, 0,
        {"ERROR: C:\\RA\\CONFIG.RA not found! Please check your configuration.\n"
@@ -278,6 +334,9 @@ const std::vector<FailureCase>& FailureCases() {
        [](Board& b, DoorRunOptions&) { Truncate(b / "RA/MSGBASE/LASTREAD.BBS", 400); }, true, 0,
        {"Removing work directory 000", "Normal Termination\n"},
        "ERROR: Could not read LASTREAD.BBS! Aborting...", 0},
+      {"FilesRaMissingIsRunTimeError",
+       [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/FILES.RA"); }, true, 2,
+       {"Exitcode = 2\nDOS ERROR      :File not found\n"}, "", 1},
       {"LastReadMissingIsRunTimeError",
        [](Board& b, DoorRunOptions&) { fs::remove(b / "RA/MSGBASE/LASTREAD.BBS"); }, true, 2,
        {"Run-time error occurred\nExitcode = 2\nDOS ERROR      :File not found\n"

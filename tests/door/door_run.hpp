@@ -5,7 +5,8 @@
 // ANSI parser into a TextScreen, the caller's screen, and kept as a raw
 // transcript too. The program's standard output and error (the sysop's
 // console) are collected; its standard input is a pipe that stands for the
-// local keyboard. Every wait is bounded: a program that does not end in
+// local keyboard. With `caller_on_stdio` the pty is the program's standard
+// input and output instead, as telnet and SSH boards run doors. Every wait is bounded: a program that does not end in
 // time is killed and the test fails instead of hanging.
 #pragma once
 
@@ -35,6 +36,7 @@ inline std::string DoorProgramPath() { return std::string(OSTREL_BINARY_DIR) + "
 
 struct DoorRunOptions {
   bool remote = true;                          // the caller on a pty, else a local logon
+  bool caller_on_stdio = false;                // the pty is standard input/output (COM1=stdio)
   std::vector<std::string> args;               // the program's parameters
   std::string cwd;                             // working directory of the program
   std::map<std::string, std::string> env;      // added to a small fixed environment
@@ -140,7 +142,11 @@ class DoorRun {
       ::dup2(in_pipe[0], STDIN_FILENO);
       ::dup2(out_pipe[1], STDOUT_FILENO);
       ::dup2(err_pipe[1], STDERR_FILENO);
-      if (slave >= 0) {
+      if (slave >= 0 && options.caller_on_stdio) {
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(slave, STDOUT_FILENO);
+        ::close(slave);
+      } else if (slave >= 0) {
         ::dup2(slave, 3);
         if (slave != 3) ::close(slave);
       }
@@ -148,7 +154,7 @@ class DoorRun {
       ::clearenv();
       ::setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
       ::setenv("OSTREL_PAUSE_SCALE", "0", 1);
-      if (options.remote) ::setenv("OSTREL_COM1", "fd:3", 1);
+      if (options.remote) ::setenv("OSTREL_COM1", options.caller_on_stdio ? "stdio" : "fd:3", 1);
       for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
