@@ -125,6 +125,8 @@ inline constexpr int kStatusRow2 = 25;
 inline constexpr int kMaxSysopHotKeys = 20;
 inline constexpr int kInactivityLimitMs = 5 * 60 * 1000;
 inline constexpr int kInactivityWarningMs = 4 * 60 * 1000;
+// Keys typed ahead that are kept until ReadKey takes them; more are lost.
+inline constexpr std::size_t kTypeAheadLimit = 2048;
 
 class DoorIo {
  public:
