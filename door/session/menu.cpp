@@ -4,6 +4,7 @@
 #include "door/session/caller_record.hpp"
 #include "door/session/conf_select.hpp"
 #include "door/session/options.hpp"
+#include "door/session/page_chat.hpp"
 #include "door/session/pointer_tools.hpp"
 #include "door/session/session_end.hpp"
 #include "formats/product.hpp"
@@ -18,7 +19,7 @@ constexpr std::int64_t kGoodbyePauseMs = 500;
 
 void ShowMenu(Session& session) {
   DoorIo& io = session.io;
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   io.NewLine();
   io.ShowTextFile(MakeAttribute(kLightGrey), 0, kYellow, "OSTMENU", session.text_path);
   io.NewLine();
@@ -32,8 +33,6 @@ void ShowMenu(Session& session) {
 bool IsMenuKey(char key) {
   return key == kEnter || (key != 0 && kMenuStopKeys.find(key) != std::string_view::npos);
 }
-
-void ClearDoorScreen(Session& session) { session.io.ClearScreen(); }
 
 void RunMenuPass(Session& session) {
   DoorIo& io = session.io;
@@ -49,6 +48,7 @@ void RunMenuPass(Session& session) {
 }
 
 void DispatchMenuCommand(Session& session, char key) {
+  const DoorConfig& config = session.config;
   // In the order the menu has always tested its keys.
   switch (key) {
     case 'A':
@@ -62,6 +62,12 @@ void DispatchMenuCommand(Session& session, char key) {
       break;
     case 'H':
       ShowHelp(session);
+      break;
+    case 'P':
+      if (config.EnablePage()) PageSysop(session);
+      break;
+    case 'S':
+      if (config.EnableSysInfo()) ShowSystemStats(session);
       break;
     case 'T':
       ChooseProtocol(session);
@@ -95,7 +101,7 @@ void RunConferenceCommand(Session& session) {
   DoorIo& io = session.io;
   io.ClearStopKeys();
   if (!io.Ansi()) OfferAnsi(session);
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   RunConferenceSelection(session);
   io.SetStopKeys(kMenuStopKeys, true);
 }
@@ -103,7 +109,7 @@ void RunConferenceCommand(Session& session) {
 bool RemindConferenceSetup(Session& session) {
   if (!session.conf_setup_pending) return false;
   DoorIo& io = session.io;
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   io.WriteLine(kBlack, kWhite, false,
                ProperCase(io.Caller().caller_first_name) +
                    ", you must configure your conference selections");

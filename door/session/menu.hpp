@@ -27,9 +27,6 @@ void RunMenuPass(Session& session);
 // reading it.
 void DispatchMenuCommand(Session& session, char key);
 
-// The screen clear of the menu and of the commands' screens.
-void ClearDoorScreen(Session& session);
-
 // Menu command C: the ANSI offer for a caller without ANSI, then conference
 // selection; the menu's stop keys are off meanwhile.
 void RunConferenceCommand(Session& session);

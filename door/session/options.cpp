@@ -5,7 +5,7 @@
 #include <array>
 
 #include "door/session/caller_record.hpp"
-#include "door/session/menu.hpp"
+#include "door/session/page_chat.hpp"
 #include "platform/text_screen.hpp"
 
 namespace ostrel {
@@ -68,7 +68,7 @@ void ToggleNewFileScan(Session& session) {
 
 void ChoosePacker(Session& session) {
   DoorIo& io = session.io;
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   int highest = 1;
   for (int method = 1; method <= kPackerMethods; ++method) {
     const std::string name = session.config.Packer(method).Name();
@@ -111,7 +111,7 @@ void ChooseProtocol(Session& session) {
                : std::string();
   };
 
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   io.WriteText(kBlack, kLightCyan, false, "Protocol currently set to ");
   const char current = session.user.Protocol();
   const int current_slot = current >= '0' && current <= '9' ? current - '0' : 0;
@@ -146,7 +146,7 @@ void ShowHelp(Session& session) {
 
 void OfferAnsi(Session& session) {
   DoorIo& io = session.io;
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   io.NewLine();
   io.NewLine();
   io.WriteText(kBlack, kWhite, false, "Conference Selection is MUCH faster when ANSI is enabled!");

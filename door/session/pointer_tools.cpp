@@ -2,7 +2,7 @@
 #include "door/session/pointer_tools.hpp"
 
 #include "door/session/caller_record.hpp"
-#include "door/session/menu.hpp"
+#include "door/session/page_chat.hpp"
 #include "platform/record_file.hpp"
 #include "platform/text_screen.hpp"
 
@@ -56,7 +56,7 @@ void SaveExitInfo(Session& session) {
 
 void SetAllPointers(Session& session) {
   DoorIo& io = session.io;
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   const MsgInfoRecord info = session.message_base->ReadInfo();
   ShowNumber(session, " Low Message Number: ", info.LowMsg());
   ShowNumber(session, "High Message Number: ", info.HighMsg());
@@ -82,7 +82,7 @@ void SetAllPointers(Session& session) {
 
 void RestorePointers(Session& session) {
   DoorIo& io = session.io;
-  ClearDoorScreen(session);
+  ClearScreenMarked(session);
   io.WriteLine(kBlack, kYellow, false,
                "This will reset ALL of your Last Read Pointers to what they were before");
   io.WriteText(kBlack, kYellow, false, "your last mail packet download.");
