@@ -224,6 +224,10 @@ class DoorIo {
   // dropped. Other keys that arrive meanwhile wait for ReadKey.
   void SetStopKeys(std::string_view keys, bool keep);
   void ClearStopKeys();
+  // The stop keys in force (upper case) and whether they are kept, so that a
+  // part that sets them aside for a while (the chat) can put them back.
+  [[nodiscard]] const std::string& StopKeys() const { return stop_keys_; }
+  [[nodiscard]] bool StopKeysKept() const { return keep_stop_key_; }
   // True once a stop key has arrived (output is stopped) and until the next
   // ReadKey. Also looks at what has arrived just now.
   [[nodiscard]] bool StopKeyArrived();
