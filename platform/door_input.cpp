@@ -49,7 +49,9 @@ void DoorIo::TakeKey(DoorKey key, bool during_output) {
     if (keep_stop_key_ && !kept_stop_key_) kept_stop_key_ = key;
     return;
   }
-  typed_ahead_.push_back(key);
+  // Like a serial driver's input buffer, the type-ahead has a size; what
+  // comes when it is full is lost, so that a flood cannot grow memory.
+  if (typed_ahead_.size() < kTypeAheadLimit) typed_ahead_.push_back(key);
 }
 
 void DoorIo::Gather(bool during_output) {
@@ -150,6 +152,8 @@ void DoorIo::CheckTime() {
 
 DoorKey DoorIo::ReadKey() {
   output_stopped_ = false;
+  // After the release there is nothing left to read keys from.
+  if (released_) return DoorKey{Key::Char('\r'), false};
   std::int64_t wait_start = clock_.MonotonicMs();
   bool warned = false;
   for (;;) {

@@ -125,6 +125,8 @@ inline constexpr int kStatusRow2 = 25;
 inline constexpr int kMaxSysopHotKeys = 20;
 inline constexpr int kInactivityLimitMs = 5 * 60 * 1000;
 inline constexpr int kInactivityWarningMs = 4 * 60 * 1000;
+// Keys typed ahead that are kept until ReadKey takes them; more are lost.
+inline constexpr std::size_t kTypeAheadLimit = 2048;
 
 class DoorIo {
  public:
@@ -134,8 +136,9 @@ class DoorIo {
   DoorIo& operator=(const DoorIo&) = delete;
 
   // ---- Settings the door makes -------------------------------------------
-  // The program name shown with the status lines (capacity 20).
+  // The program's name (capacity 20), for the status lines and the log.
   void SetProgramName(std::string_view name);
+  [[nodiscard]] const std::string& ProgramName() const { return program_name_; }
   // RemoteAccess 1.xx multi-node mode. It needs the environment variable RA
   // or QUICK; without either, a warning is written on the local screen and
   // the mode stays off. Returns whether it is on.
@@ -264,8 +267,9 @@ class DoorIo {
   [[nodiscard]] bool Ending() const { return ending_; }
   // The end of the program: the caller's colours are reset, what was
   // written is drained to the caller (never flushed away), the line is
-  // closed and the local terminal given back. Safe to call more than once;
-  // the destructor calls it.
+  // closed and the local terminal given back. Afterwards output goes to
+  // the local screen model only and ReadKey answers Enter at once. Safe to
+  // call more than once; the destructor calls it.
   void Release();
 
   // ---- The parts underneath ------------------------------------------------

@@ -96,6 +96,16 @@ TEST_F(DoorInputTest, PurgeInputDropsWhatWasTypedAhead) {
   EXPECT_EQ(keys, "LRks") << "only the sysop's s and the caller's k after the purge";
 }
 
+TEST_F(DoorInputTest, AFloodOfTypeAheadIsCutAtTheLimit) {
+  DoorIo& door = RemoteDoor(false);
+  const std::string flood(kTypeAheadLimit + 500, 'f');
+  Type(flood);
+  door.WriteText(kBlack, kWhite, false, "output gathers what the caller sent");
+  for (std::size_t i = 0; i < kTypeAheadLimit; ++i) ASSERT_EQ(door.ReadKey().Ascii(), 'f');
+  Type("!");
+  EXPECT_EQ(door.ReadKey().Ascii(), '!') << "the 500 beyond the limit were lost";
+}
+
 // ---- Stop keys ----------------------------------------------------------------
 
 TEST_F(DoorInputTest, KeptStopKeyStopsOutputAndIsTheNextKey) {
