@@ -198,7 +198,7 @@ class ConfSelection {
     const std::uint16_t high = HighMsgNumOnBoard(base.ReadIndex(), board);
     if (session_.config.ShowMsgCounts()) {
       shown_high = high;
-      io_.WriteText(kBlack, kLightMagenta, false, "\b\b\b\b\b");
+      io_.WriteText(kBlack, kLightMagenta, true, "\b\b\b\b\b");
       io_.WriteText(kBlack, kLightCyan, false, "High message number is ");
       io_.WriteLine(kBlack, kWhite, false, std::to_string(shown_high));
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -173,6 +174,17 @@ std::string Cells(const DoorRun& run, int column, int row, int count) {
   return run.Screen().TextAt(column, row, count);
 }
 
+// A caller without ANSI gets a form feed before each page: the screen as
+// such a terminal shows it is what came after the last one.
+std::unique_ptr<TextScreen> PlainScreen(const DoorRun& run) {
+  auto screen = std::make_unique<TextScreen>();
+  AnsiParser parser(*screen);
+  const std::string& sent = run.Transcript();
+  const std::size_t form_feed = sent.rfind('\f');
+  parser.Feed(std::string_view(sent).substr(form_feed == std::string::npos ? 0 : form_feed + 1));
+  return screen;
+}
+
 // An entry as the page shows it, left half (39 characters with the blank
 // before a right entry taken off).
 std::string Entry(int board, char mark, std::string_view name, int pointer, bool own,
@@ -188,7 +200,7 @@ TEST(ConfSelect, AnsiPageListsReadableConferencesTwoToALine) {
   DoorRun run(board.Run());
   EnterSelection(run, true);
 
-  EXPECT_EQ(run.Screen().RowText(1).substr(0, 75),
+  EXPECT_EQ(run.Screen().RowText(1).substr(0, 76),
             " #  Conf Name              Last Read    #  Conf Name              Last Read ");
   EXPECT_EQ(run.Screen().RowText(2).substr(0, 77),
             std::string(69, '\xC4') + "Page 1" + std::string(2, '\xC4'));
@@ -342,7 +354,7 @@ TEST(ConfSelect, PlainCallerConfiguresAConferenceAndSeesThePageAgain) {
   ASSERT_GT(high, 7);
   DoorRun run(board.Run());
   EnterSelection(run, false);
-  EXPECT_EQ(run.Screen().RowText(2).substr(0, 77),
+  EXPECT_EQ(PlainScreen(run)->RowText(2).substr(0, 77),
             std::string(69, '-') + "Page 1" + std::string(2, '-'));
   // Nothing but the ANSI offer's two cursor moves went out with ANSI codes.
   EXPECT_EQ(run.Transcript().find("\x1b[", run.Transcript().find("Conf Name")),
@@ -358,7 +370,7 @@ TEST(ConfSelect, PlainCallerConfiguresAConferenceAndSeesThePageAgain) {
   ASSERT_TRUE(WaitForNew(run, from, std::string(kPrompt)));
   // The page came again on a cleared screen, with the new entry.
   EXPECT_NE(run.Transcript().find("\f", from), std::string::npos);
-  EXPECT_EQ(Cells(run, 40, 4, 38), Entry(4, '*', "FidoNet Netmail", 7, false, false))
+  EXPECT_EQ(PlainScreen(run)->TextAt(40, 4, 38), Entry(4, '*', "FidoNet Netmail", 7, false, false))
       << run.ScreenDump();
   DoorUser user = board.User();
   EXPECT_TRUE(user.Selected(4) && user.AllMail(4) && !user.PersonalOnly(4) && !user.OwnMail(4));
@@ -375,7 +387,7 @@ TEST(ConfSelect, PlainCallerConfiguresAConferenceAndSeesThePageAgain) {
   user = board.User();
   EXPECT_TRUE(user.Selected(4) && !user.AllMail(4) && user.PersonalOnly(4) && user.OwnMail(4));
   EXPECT_EQ(board.Pointers().LastRead(4), high);
-  EXPECT_EQ(Cells(run, 40, 4, 38), Entry(4, '#', "FidoNet Netmail", high, true, false));
+  EXPECT_EQ(PlainScreen(run)->TextAt(40, 4, 38), Entry(4, '#', "FidoNet Netmail", high, true, false));
 
   ASSERT_TRUE(SendAndWait(run, "6\r", "Your mail only? "));
   ASSERT_TRUE(SendAndWait(run, "1", "for no change: "));
@@ -384,11 +396,11 @@ TEST(ConfSelect, PlainCallerConfiguresAConferenceAndSeesThePageAgain) {
   user = board.User();
   EXPECT_TRUE(user.Selected(6) && !user.AllMail(6) && !user.PersonalOnly(6));
   EXPECT_EQ(board.Pointers().LastRead(6), 0);
-  EXPECT_EQ(Cells(run, 40, 5, 4), "  6@");
+  EXPECT_EQ(PlainScreen(run)->TextAt(40, 5, 4), "  6@");
 
   // Three characters at most: the fourth rings the bell.
   ASSERT_TRUE(SendAndWait(run, "1234", "\a"));
-  EXPECT_TRUE(run.ScreenHas(std::string(kPrompt) + "123"));
+  EXPECT_NE(PlainScreen(run)->RowText(19).find(std::string(kPrompt) + "123"), std::string::npos);
   run.Send("\b\b\b\b");
   LeaveAndLogOff(run);
 }
@@ -482,9 +494,12 @@ TEST(ConfSelect, PlainPagingShowsThePageAgainAtTheEdges) {
   ASSERT_TRUE(SendAndWait(run, "N\r", "Page 3"));
   ASSERT_TRUE(SendAndWait(run, "N\r", "Page 3"));
   ASSERT_TRUE(run.WaitForScreen(kPrompt));
-  EXPECT_EQ(Cells(run, 1, 3, 3), " 55");
+  const auto page = PlainScreen(run);
+  EXPECT_EQ(page->TextAt(1, 3, 3), " 55");
+  EXPECT_EQ(page->TextAt(70, 2, 6), "Page 3");
   // Each page comes whole with its legend.
-  EXPECT_TRUE(run.ScreenHas("(S)elect All, (D)eselect All, (N)ext Page, (P)revious Page"));
+  EXPECT_EQ(page->RowText(18).find("(S)elect All, (D)eselect All, (N)ext Page, (P)revious Page"),
+            0u);
   LeaveAndLogOff(run);
 }
 
