@@ -7,6 +7,7 @@
 // hand-made ones: 9 needs level 100 and 10 flag A2. Boards 1 and 2 are
 // required. The known caller has 1, 2, 5, 7 with all mail and 3 with the
 // caller's mail only.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -313,6 +314,7 @@ TEST(ConfSelect, AnsiSelectAllThenDeselectAll) {
   DoorRun run(board.Run());
   EnterSelection(run, true);
 
+  DoorUser expected = board.User();
   ASSERT_TRUE(SendAndWait(run, "S\r", "conferences (y/N)? ")) << run.ScreenDump();
   ASSERT_TRUE(SendAndWait(run, "Y", "\x1b[19;42f")) << run.ScreenDump();
   ASSERT_TRUE(run.WaitForScreen(kPrompt));
@@ -327,8 +329,15 @@ TEST(ConfSelect, AnsiSelectAllThenDeselectAll) {
   EXPECT_EQ(BoardsWith(user, &DoorUser::Selected), kReadable);
   EXPECT_EQ(BoardsWith(user, &DoorUser::AllMail), kReadable);
   EXPECT_EQ(BoardsWith(user, &DoorUser::PersonalOnly), std::vector<int>{});
-  // Own mail is set for every board, read or not.
-  EXPECT_EQ(BoardsWith(user, &DoorUser::OwnMail).size(), 200u);
+  // Own mail is set for every board, read or not; nothing else changed.
+  for (int b = 1; b <= 200; ++b) {
+    const bool take = std::find(kReadable.begin(), kReadable.end(), b) != kReadable.end();
+    expected.SetSelected(b, take);
+    expected.SetAllMail(b, take);
+    expected.SetPersonalOnly(b, false);
+    expected.SetOwnMail(b, true);
+  }
+  EXPECT_EQ(user.bytes, expected.bytes);
 
   ASSERT_TRUE(SendAndWait(run, "D\r", "\x1b[19;42f")) << run.ScreenDump();
   ASSERT_TRUE(run.WaitForScreen(kPrompt));
@@ -448,6 +457,31 @@ TEST(ConfSelect, NewCallerStartsNewUserSubtractBelowTheHighMessage) {
   ASSERT_EQ(run.Wait(), 0);
   const DoorUser user = board.User();
   EXPECT_EQ(BoardsWith(user, &DoorUser::Selected), (std::vector<int>{1, 2, 5, 6}));
+}
+
+TEST(ConfSelect, PointerIsLimitedEvenWhenCountsAreNotShown) {
+  ConfBoard board(true);
+  board.ChangeConfig([](DoorConfig& c) { c.SetShowMsgCounts(false); });
+  const int high = board.HighOn(4);
+  DoorRun run(board.Run());
+  EnterSelection(run, true);
+
+  const std::size_t from = run.Transcript().size();
+  ASSERT_TRUE(SendAndWait(run, "4\r", "Your mail only? ")) << run.ScreenDump();
+  EXPECT_EQ(run.Transcript().find("WAIT!", from), std::string::npos);
+  EXPECT_EQ(run.Transcript().find("High message number", from), std::string::npos);
+  ASSERT_TRUE(SendAndWait(run, "2", "for no change: "));
+  ASSERT_TRUE(SendAndWait(run, "9\r", "(y/N)? "));
+  ASSERT_TRUE(SendAndWait(run, "n", kPromptStart));
+  EXPECT_EQ(board.Pointers().LastRead(4), 9);
+
+  ASSERT_TRUE(SendAndWait(run, "6\r", "Your mail only? "));
+  ASSERT_TRUE(SendAndWait(run, "2", "for no change: "));
+  ASSERT_TRUE(SendAndWait(run, "65000\r", "(y/N)? "));
+  ASSERT_TRUE(SendAndWait(run, "n", kPromptStart));
+  EXPECT_EQ(board.Pointers().LastRead(6), board.HighOn(6));
+  ASSERT_GT(high, 9);
+  LeaveAndLogOff(run);
 }
 
 TEST(ConfSelect, AnsiPagingStopsAtTheLastPage) {
