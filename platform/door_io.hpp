@@ -154,8 +154,8 @@ class DoorIo {
   // or host path; names matched in any case). Sets local mode (COM0), port,
   // names, location, security level, minutes left and ANSI from the drop
   // file; in a remote call opens the line of the port (and from then on
-  // ignores SIGHUP: a hang-up is seen as the carrier lost). Then takes the local
-  // terminal (unless the caller's line is on it). Ends the call with
+  // catches SIGHUP: a hang-up is seen as the carrier lost). Then takes the
+  // local terminal (unless the caller's line is on it). Ends the call with
   // kDorinfoMissing when DORINFO1.DEF is missing or unreadable, and with
   // kExitInfoMissing when EXITINFO.BBS is missing or unreadable.
   void ReadDropFiles(std::string_view node, std::string_view dos_dir);
