@@ -194,6 +194,10 @@ class DoorIo {
   // ESC[2J for an ANSI caller, a form feed otherwise; the local screen's
   // text area is cleared and the cursor put at its top left.
   void ClearScreen();
+  // Moves the cursor of an ANSI caller to (row, column), 1-based, with
+  // ESC "[" row ";" column "f", and the local cursor with it. Nothing for a
+  // caller without ANSI.
+  void MoveCursor(int row, int column);
   // The colour of the last output (what ReadLine echoes in).
   [[nodiscard]] std::uint8_t CurrentAttribute() const { return attribute_; }
 
