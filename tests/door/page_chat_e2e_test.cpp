@@ -1,12 +1,16 @@
 // End-to-end runs of the real door program for the sysop's chat (Alt-C),
 // the sysop's shell (Alt-J), the caller's page (P) and the statistics (S).
 // The local keyboard is the program's standard input.
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "formats/config_ra.hpp"
+#include "formats/lastcall.hpp"
+#include "formats/msg_records.hpp"
+#include "formats/sysinfo.hpp"
 #include "platform/record_file.hpp"
 #include "tests/door/door_run.hpp"
 #include "tests/platform/temp_dir.hpp"
@@ -113,6 +117,118 @@ TEST(SysopShellCall, AltJRunsComspecAndTheCallGoesOn) {
 
   run.Send("G");
   ASSERT_EQ(run.Wait(), 0) << run.ConsoleOut();
+}
+
+// ---- P and S through the menu ---------------------------------------------------
+
+// Sets the same paging hours for every day of the week in the board's
+// CONFIG.RA.
+void SetPagingHours(const Board& board, const char* start, const char* end) {
+  const std::string path = board.drive / "RA/CONFIG.RA";
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(path, bytes), 0);
+  ASSERT_EQ(bytes.size(), ConfigRa::kSize);
+  ConfigRa config;
+  std::copy(bytes.begin(), bytes.end(), config.bytes.begin());
+  for (int day = 0; day < 7; ++day) {
+    config.SetPagingStart(day, start);
+    config.SetPagingEnd(day, end);
+  }
+  ASSERT_EQ(WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(config.bytes.data()),
+                                                  config.bytes.size())),
+            0);
+}
+
+TEST(PageCall, PInsideTheHoursRingsAndOutsideThemIsRefused) {
+  struct Case {
+    const char* start;
+    const char* end;
+    bool rings;
+  };
+  // The whole day, and a window that wraps past midnight and so holds no
+  // time at all: both answers hold whatever the time of the run.
+  for (const Case& c : {Case{"00:00", "23:59", true}, Case{"23:59", "00:00", false}}) {
+    Board board;
+    SetPagingHours(board, c.start, c.end);
+    DoorRun run(board.Run());
+    ToTheMenu(run);
+    run.Send("p");
+    ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
+    const std::string& sent = run.Transcript();
+    const std::string page = sent.substr(sent.rfind("Ostrel Command? "));
+    if (c.rings) {
+      EXPECT_EQ(std::count(page.begin(), page.end(), '\a'), 8) << c.start;
+      EXPECT_TRUE(run.ScreenHas("........"));
+      EXPECT_TRUE(run.ScreenHas("Your chat request has been noted.")) << run.ScreenDump();
+      EXPECT_TRUE(run.ScreenHas("If available, the sysop will break into chat."));
+    } else {
+      EXPECT_EQ(page.find('\a'), std::string::npos);
+      EXPECT_TRUE(run.ScreenHas("You have attempted to page outside of Paging Hours."))
+          << run.ScreenDump();
+      static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      ::localtime_r(&now, &local);
+      const std::string refusal =
+          std::string("Paging is allowed only from 23:59 to 00:00 on ") + kDays[local.tm_wday] +
+          "s. It is now ";
+      EXPECT_TRUE(run.ScreenHas(refusal)) << run.ScreenDump();
+    }
+    run.Send("\r");
+    ASSERT_TRUE(run.WaitForTranscript("Ostrel command menu")) << run.ScreenDump();
+    run.Send("G");
+    ASSERT_EQ(run.Wait(), 0) << run.ConsoleOut();
+  }
+}
+
+// The record bytes of a board file, read independently of the door.
+template <typename Record>
+Record LastRecordOf(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  Record record;
+  if (bytes.size() >= Record::kSize) {
+    std::copy_n(bytes.end() - static_cast<std::ptrdiff_t>(Record::kSize), Record::kSize,
+                record.bytes.begin());
+  }
+  return record;
+}
+
+TEST(StatsCall, SShowsTheBoardsFiguresAndTheLastCallerWhenThereIsOne) {
+  for (const bool lastcall_empty : {false, true}) {
+    Board board;
+    const std::string lastcall = board.drive / "RA/LASTCALL.BBS";
+    const LastCallRecord last = LastRecordOf<LastCallRecord>(lastcall);
+    ASSERT_FALSE(last.CallerName().empty());
+    if (lastcall_empty) fs::resize_file(lastcall, 0);
+    const MsgInfoRecord info = LastRecordOf<MsgInfoRecord>(board.drive / "RA/MSGBASE/MSGINFO.BBS");
+    const SysInfoRecord sysinfo = LastRecordOf<SysInfoRecord>(board.drive / "RA/SYSINFO.BBS");
+
+    DoorRun run(board.Run());
+    ToTheMenu(run);
+    run.Send("s");
+    ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
+    const std::string name = "Ostrel Demo BBS";
+    const int title = run.RowOf("System Statistics for " + name);
+    ASSERT_NE(title, 0) << run.ScreenDump();
+    EXPECT_EQ(run.Screen().RowText(title).find("System"), (58 - name.size()) / 2);
+    EXPECT_EQ(run.Screen().RowText(title + 1), std::string(80, '\xC4'));
+    EXPECT_TRUE(run.ScreenHas(" Low Message Number: " + std::to_string(info.LowMsg())));
+    EXPECT_TRUE(run.ScreenHas("High Message Number: " + std::to_string(info.HighMsg())));
+    EXPECT_TRUE(run.ScreenHas("    Active Messages: " + std::to_string(info.TotalMsgs())));
+    EXPECT_TRUE(run.ScreenHas("This system has had " + std::to_string(sysinfo.TotalCalls()) +
+                              " calls."));
+    if (lastcall_empty) {
+      EXPECT_TRUE(run.ScreenHas("The Last Caller was INFORMATION UNAVAILABLE")) << run.ScreenDump();
+    } else {
+      EXPECT_TRUE(run.ScreenHas("The Last Caller was " + last.CallerName() + " from " +
+                                last.Location() + " at " + std::to_string(last.Baud()) +
+                                " baud."))
+          << run.ScreenDump();
+    }
+    run.Send("\rG");
+    ASSERT_EQ(run.Wait(), 0) << run.ConsoleOut();
+  }
 }
 
 }  // namespace
