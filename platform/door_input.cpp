@@ -152,6 +152,8 @@ void DoorIo::CheckTime() {
 
 DoorKey DoorIo::ReadKey() {
   output_stopped_ = false;
+  // After the release there is nothing left to read keys from.
+  if (released_) return DoorKey{Key::Char('\r'), false};
   std::int64_t wait_start = clock_.MonotonicMs();
   bool warned = false;
   for (;;) {

@@ -4,13 +4,12 @@
 // door_text_file.cpp.
 #include "platform/door_io.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -36,6 +35,8 @@ bool LineOnStdio(Line& line) {
   const std::string name = line.Describe();
   return name == "stdio" || name == "telnet:0" || name == "telnet:1";
 }
+
+extern "C" void IgnoreSignal(int) {}
 
 }  // namespace
 
@@ -84,8 +85,8 @@ void DoorIo::Log(std::string_view text) {
   std::FILE* file = std::fopen(log_path_.c_str(), "a");
   if (file == nullptr) return;  // the log is a help, never a reason to fail
   const DateTime now = clock_.Now();
-  const std::string line = fmt::format("{:02}:{:02}:{:02} {}\n", now.hour, now.minute,
-                                       now.second, text);
+  const std::string line = fmt::format("{:02}:{:02}:{:02} {} {}\n", now.hour, now.minute,
+                                       now.second, program_name_, text);
   std::fputs(line.c_str(), file);
   std::fclose(file);
 }
@@ -157,8 +158,12 @@ void DoorIo::OpenCaller() {
   if (line_) {
     // A caller on a terminal device who hangs up sends the door SIGHUP;
     // the line reports the hang-up as a lost carrier instead, and the call
-    // ends through the end-of-session handler rather than being killed.
-    std::signal(SIGHUP, SIG_IGN);
+    // ends through the end-of-session handler rather than being killed. A
+    // handler, not SIG_IGN: child programs get the default back at exec.
+    struct sigaction hang_up {};
+    hang_up.sa_handler = IgnoreSignal;
+    sigemptyset(&hang_up.sa_mask);
+    ::sigaction(SIGHUP, &hang_up, nullptr);
     Log(fmt::format("line COM{} opened: {}", caller_.port, line_->Describe()));
   } else {
     Log(fmt::format("line COM{} not opened: {}", caller_.port, line_error_));

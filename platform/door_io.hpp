@@ -136,8 +136,9 @@ class DoorIo {
   DoorIo& operator=(const DoorIo&) = delete;
 
   // ---- Settings the door makes -------------------------------------------
-  // The program name shown with the status lines (capacity 20).
+  // The program's name (capacity 20), for the status lines and the log.
   void SetProgramName(std::string_view name);
+  [[nodiscard]] const std::string& ProgramName() const { return program_name_; }
   // RemoteAccess 1.xx multi-node mode. It needs the environment variable RA
   // or QUICK; without either, a warning is written on the local screen and
   // the mode stays off. Returns whether it is on.
@@ -153,8 +154,8 @@ class DoorIo {
   // or host path; names matched in any case). Sets local mode (COM0), port,
   // names, location, security level, minutes left and ANSI from the drop
   // file; in a remote call opens the line of the port (and from then on
-  // ignores SIGHUP: a hang-up is seen as the carrier lost). Then takes the local
-  // terminal (unless the caller's line is on it). Ends the call with
+  // catches SIGHUP: a hang-up is seen as the carrier lost). Then takes the
+  // local terminal (unless the caller's line is on it). Ends the call with
   // kDorinfoMissing when DORINFO1.DEF is missing or unreadable, and with
   // kExitInfoMissing when EXITINFO.BBS is missing or unreadable.
   void ReadDropFiles(std::string_view node, std::string_view dos_dir);
@@ -268,8 +269,9 @@ class DoorIo {
   [[nodiscard]] bool Ending() const { return ending_; }
   // The end of the program: the caller's colours are reset, what was
   // written is drained to the caller (never flushed away), the line is
-  // closed and the local terminal given back. Safe to call more than once;
-  // the destructor calls it.
+  // closed and the local terminal given back. Afterwards output goes to
+  // the local screen model only and ReadKey answers Enter at once. Safe to
+  // call more than once; the destructor calls it.
   void Release();
 
   // ---- The parts underneath ------------------------------------------------

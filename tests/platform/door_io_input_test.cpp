@@ -77,6 +77,22 @@ TEST_F(DoorInputTest, ReadLineEchoDetails) {
   EXPECT_EQ(door.Screen().At(1, 1).attribute, kDefaultAttribute);
 }
 
+TEST_F(DoorInputTest, EveryByteFromTheCallerIsSafeInLineInput) {
+  DoorIo& door = RemoteDoor(true);
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\r') bytes += static_cast<char>(b);
+  }
+  Type(bytes + "\r");
+  const std::string line = door.ReadLine(255, false);
+  // Controls are no text; 8 comes before any text and takes nothing back,
+  // 127 takes back the "~" before it: 95 - 1 printable ASCII, 128 high codes.
+  EXPECT_EQ(line.size(), 94u + 128u);
+  EXPECT_EQ(line.find('~'), std::string::npos);
+  EXPECT_EQ(line.front(), ' ');
+  EXPECT_EQ(static_cast<unsigned char>(line.back()), 0xFF);
+}
+
 TEST_F(DoorInputTest, PurgeInputDropsWhatWasTypedAhead) {
   DoorIo& door = RemoteDoor(false);
   Type("junk");

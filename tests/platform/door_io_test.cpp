@@ -1,6 +1,8 @@
 // The door kit's output side: text and colours to the caller and the local
 // screen, clears, text screens with their pauses, status lines, drop files
 // and the release of the line at the end.
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +101,10 @@ TEST_F(DoorOutputTest, PortLineFollowsTheComVariable) {
   EXPECT_EQ(door.CallerLine()->Describe(), fmt::format("fd:{}", ours_.Get()));
   door.WriteText(kBlack, kWhite, false, "via COM2");
   EXPECT_EQ(Received(), "via COM2");
+  // A hang-up signal no longer ends the program: the line reports it.
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  door.WriteText(kBlack, kWhite, false, " still here");
+  EXPECT_EQ(Received(), " still here");
 }
 
 TEST_F(DoorOutputTest, SettingsMultiNodeAndDiagnosticLog) {
@@ -302,6 +308,7 @@ TEST_F(DoorOutputTest, ReleaseResetsTheColourAndLetsTheLastBytesThrough) {
   EXPECT_EQ(Received(), "\x1b[0;1;31;40mbye\x1b[0;37;40m");
   door.WriteText(kBlack, kWhite, false, "after release: local only");
   EXPECT_EQ(door.Screen().TextAt(4, 1, 6), "after ");
+  EXPECT_EQ(door.ReadKey().key.code, KeyCode::kEnter);
   door.Release();  // twice is harmless
 }
 
