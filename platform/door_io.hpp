@@ -194,6 +194,10 @@ class DoorIo {
   // ESC[2J for an ANSI caller, a form feed otherwise; the local screen's
   // text area is cleared and the cursor put at its top left.
   void ClearScreen();
+  // Moves the cursor of an ANSI caller to (row, column), 1-based, with
+  // ESC "[" row ";" column "f", and the local cursor with it. Nothing for a
+  // caller without ANSI.
+  void MoveCursor(int row, int column);
   // The colour of the last output (what ReadLine echoes in).
   [[nodiscard]] std::uint8_t CurrentAttribute() const { return attribute_; }
 
@@ -226,6 +230,10 @@ class DoorIo {
   // dropped. Other keys that arrive meanwhile wait for ReadKey.
   void SetStopKeys(std::string_view keys, bool keep);
   void ClearStopKeys();
+  // The stop keys in force (upper case) and whether they are kept, so that a
+  // part that sets them aside for a while (the chat) can put them back.
+  [[nodiscard]] const std::string& StopKeys() const { return stop_keys_; }
+  [[nodiscard]] bool StopKeysKept() const { return keep_stop_key_; }
   // True once a stop key has arrived (output is stopped) and until the next
   // ReadKey. Also looks at what has arrived just now.
   [[nodiscard]] bool StopKeyArrived();
