@@ -216,6 +216,12 @@ class DoorIo {
   // Discards the caller's unread input: on the line and typed ahead. Keys
   // the sysop typed are kept.
   void PurgeInput();
+  // A key waiting from the caller or the local keyboard, read without
+  // waiting: the watch runs once, what has arrived is gathered, and the
+  // oldest key (a kept stop key first) is taken; none when nothing waits.
+  // Taking a key ends a stopped output as ReadKey does. Hot keys are not
+  // run here (they belong to ReadKey's wait): an Alt key comes back as a key.
+  [[nodiscard]] std::optional<DoorKey> PollKey();
 
   // ---- Stop keys ------------------------------------------------------------
   // A key of `keys` (matched ignoring the case of letters) that arrives
