@@ -1,6 +1,7 @@
 // The command menu pass, its dispatch and its log-off commands.
 #include "door/session/menu.hpp"
 
+#include "door/export/new_mail.hpp"
 #include "door/session/caller_record.hpp"
 #include "door/session/conf_select.hpp"
 #include "door/session/options.hpp"
@@ -65,6 +66,9 @@ void DispatchMenuCommand(Session& session, char key) {
       break;
     case 'P':
       if (config.EnablePage()) PageSysop(session);
+      break;
+    case 'L':
+      if (config.EnableListMsgs()) ListNewMail(session);
       break;
     case 'S':
       if (config.EnableSysInfo()) ShowSystemStats(session);
