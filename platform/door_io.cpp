@@ -221,6 +221,13 @@ void DoorIo::ClearScreen() {
   Present();
 }
 
+void DoorIo::MoveCursor(int row, int column) {
+  if (!Ansi() || !WatchOutput()) return;
+  SendRaw(fmt::format("\x1b[{};{}f", row, column));
+  screen_.MoveCursor(column, row);
+  Present();
+}
+
 void DoorIo::Emit(std::uint8_t attribute, std::string_view text) {
   if (!WatchOutput()) return;
   attribute_ = attribute;

@@ -194,6 +194,10 @@ class DoorIo {
   // ESC[2J for an ANSI caller, a form feed otherwise; the local screen's
   // text area is cleared and the cursor put at its top left.
   void ClearScreen();
+  // Moves the cursor of an ANSI caller to (row, column), 1-based, with
+  // ESC "[" row ";" column "f", and the local cursor with it. Nothing for a
+  // caller without ANSI.
+  void MoveCursor(int row, int column);
   // The colour of the last output (what ReadLine echoes in).
   [[nodiscard]] std::uint8_t CurrentAttribute() const { return attribute_; }
 
@@ -212,6 +216,12 @@ class DoorIo {
   // Discards the caller's unread input: on the line and typed ahead. Keys
   // the sysop typed are kept.
   void PurgeInput();
+  // A key waiting from the caller or the local keyboard, read without
+  // waiting: the watch runs once, what has arrived is gathered, and the
+  // oldest key (a kept stop key first) is taken; none when nothing waits.
+  // Taking a key ends a stopped output as ReadKey does. Hot keys are not
+  // run here (they belong to ReadKey's wait): an Alt key comes back as a key.
+  [[nodiscard]] std::optional<DoorKey> PollKey();
 
   // ---- Stop keys ------------------------------------------------------------
   // A key of `keys` (matched ignoring the case of letters) that arrives
@@ -220,6 +230,10 @@ class DoorIo {
   // dropped. Other keys that arrive meanwhile wait for ReadKey.
   void SetStopKeys(std::string_view keys, bool keep);
   void ClearStopKeys();
+  // The stop keys in force (upper case) and whether they are kept, so that a
+  // part that sets them aside for a while (the chat) can put them back.
+  [[nodiscard]] const std::string& StopKeys() const { return stop_keys_; }
+  [[nodiscard]] bool StopKeysKept() const { return keep_stop_key_; }
   // True once a stop key has arrived (output is stopped) and until the next
   // ReadKey. Also looks at what has arrived just now.
   [[nodiscard]] bool StopKeyArrived();

@@ -1,7 +1,14 @@
-// The command menu pass and its log-off commands.
+// The command menu pass, its dispatch and its log-off commands.
 #include "door/session/menu.hpp"
 
+#include "door/export/new_mail.hpp"
+#include "door/session/caller_record.hpp"
+#include "door/session/conf_select.hpp"
+#include "door/session/options.hpp"
+#include "door/session/page_chat.hpp"
+#include "door/session/pointer_tools.hpp"
 #include "door/session/session_end.hpp"
+#include "formats/product.hpp"
 #include "platform/text_screen.hpp"
 
 namespace ostrel {
@@ -13,7 +20,7 @@ constexpr std::int64_t kGoodbyePauseMs = 500;
 
 void ShowMenu(Session& session) {
   DoorIo& io = session.io;
-  io.ClearScreen();
+  ClearScreenMarked(session);
   io.NewLine();
   io.ShowTextFile(MakeAttribute(kLightGrey), 0, kYellow, "OSTMENU", session.text_path);
   io.NewLine();
@@ -38,14 +45,82 @@ void RunMenuPass(Session& session) {
   session.menu_command = key;
   if (key != kEnter) io.WriteText(kBlack, kWhite, false, std::string(1, key));
   io.NewLine();
+  DispatchMenuCommand(session, key);
+}
 
+void DispatchMenuCommand(Session& session, char key) {
+  const DoorConfig& config = session.config;
+  // In the order the menu has always tested its keys.
   switch (key) {
+    case 'A':
+      ToggleAnsi(session);
+      break;
+    case '1':
+      ToggleBulletins(session);
+      break;
+    case 'C':
+      RunConferenceCommand(session);
+      break;
+    case 'H':
+      ShowHelp(session);
+      break;
+    case 'P':
+      if (config.EnablePage()) PageSysop(session);
+      break;
+    case 'L':
+      if (config.EnableListMsgs()) ListNewMail(session);
+      break;
+    case 'S':
+      if (config.EnableSysInfo()) ShowSystemStats(session);
+      break;
+    case 'T':
+      ChooseProtocol(session);
+      break;
     case 'G':
       LogOff(session);
+    case 'E':
+      // The packet download of E comes with the packet part of the door;
+      // until then only its reminder is given.
+      RemindConferenceSetup(session);
+      break;
+    case '2':
+      ToggleNewFileScan(session);
+      break;
+    case '3':
+      ChoosePacker(session);
+      break;
+    case 'M':
+      SetAllPointers(session);
+      break;
+    case 'R':
+      RestorePointers(session);
+      break;
     default:
-      // Q ends the loop; the other commands belong to parts still to come.
+      // Q ends the loop; Enter shows the menu again.
       break;
   }
+}
+
+void RunConferenceCommand(Session& session) {
+  DoorIo& io = session.io;
+  io.ClearStopKeys();
+  if (!io.Ansi()) OfferAnsi(session);
+  ClearScreenMarked(session);
+  RunConferenceSelection(session);
+  io.SetStopKeys(kMenuStopKeys, true);
+}
+
+bool RemindConferenceSetup(Session& session) {
+  if (!session.conf_setup_pending) return false;
+  DoorIo& io = session.io;
+  ClearScreenMarked(session);
+  io.WriteLine(kBlack, kWhite, false,
+               ProperCase(io.Caller().caller_first_name) +
+                   ", you must configure your conference selections");
+  io.WriteText(kBlack, kWhite, false, "before attempting a packet download.");
+  io.NewLine();
+  WaitForEnter(session);
+  return true;
 }
 
 void LogOff(Session& session) {

@@ -2,9 +2,15 @@
 // reads one command key and carries the command out.
 //
 // The keys the menu takes are Enter, "1", "2", "3", "A", "C".."H", "L",
-// "M", "N", "P".."U"; other keys are ignored without an echo. G logs the
-// caller off and Q leaves the menu loop; the other commands come with
-// their own parts of the door and until then show the menu again.
+// "M", "N", "P".."U"; other keys are ignored without an echo. The dispatch
+// tests them in the order A 1 C D H U P L N S T F G E 2 3 M R Q; a command
+// whose switch in the configuration is off does nothing. Commands that come
+// with later parts of the door (D, U, N, F and the packet of E) are not
+// dispatched yet: their keys show the menu again. Q leaves the menu loop.
+//
+// Questions asked inside commands keep their answers to themselves: only the
+// menu's own key is `menu_command`, so a "Q" typed at such a question never
+// ends the call.
 #pragma once
 
 #include "door/session/session.hpp"
@@ -16,6 +22,20 @@ namespace ostrel {
 
 // One pass of the menu; sets `menu_command`.
 void RunMenuPass(Session& session);
+
+// Carries out the command `key` (upper case) as the menu does after
+// reading it.
+void DispatchMenuCommand(Session& session, char key);
+
+// Menu command C: the ANSI offer for a caller without ANSI, then conference
+// selection; the menu's stop keys are off meanwhile.
+void RunConferenceCommand(Session& session);
+
+// Menu command E's reminder to a caller who has not yet chosen conferences:
+// "<first name>, you must configure your conference selections" and
+// "before attempting a packet download.", then a wait for Enter. Returns
+// false (and shows nothing) when there is no such need.
+bool RemindConferenceSetup(Session& session);
 
 // Menu command G: the goodbye box and screen, then the orderly log-off.
 [[noreturn]] void LogOff(Session& session);

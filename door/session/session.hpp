@@ -49,6 +49,8 @@ struct PerCallFlags {
   bool download_then_logoff = false;
   // The sysop's chat request marker.
   bool chat_requested = false;
+  // A chat is in progress (Alt-C pressed again during it does nothing).
+  bool chat_running = false;
   // Where each page of the conference list starts.
   std::vector<int> conf_page_starts;
 };

@@ -4,8 +4,10 @@
 
 #include "door/session/caller_record.hpp"
 #include "door/session/menu.hpp"
+#include "door/session/page_chat.hpp"
 #include "door/session/program_search.hpp"
 #include "door/session/session_end.hpp"
+#include "door/session/sysop_shell.hpp"
 #include "door/session/work_dir.hpp"
 #include "formats/board_files.hpp"
 #include "formats/product.hpp"
@@ -219,7 +221,9 @@ void StartUp(Session& session) {
   // 2.-4. The console is the program's; the kit's settings and hot keys.
   io.SetProgramName(kProductName);
   io.SetMultiNode(true);
+  io.BindSysopHotKey('J', [&session] { SysopShell(session); });
   io.BindSysopHotKey('H', [&session] { HangUpOnCaller(session); });
+  io.BindSysopHotKey('C', [&session] { SysopChat(session); });
 
   // 5.-6. The configuration.
   LoadConfiguration(session);

@@ -67,6 +67,19 @@ class DoorRun {
     return PumpUntil([&] { return transcript_.find(text) != std::string::npos; }, timeout_ms);
   }
 
+  // Pumps output until `text` has been sent to the caller `count` times.
+  bool WaitForTranscriptCount(std::string_view text, std::size_t count, int timeout_ms = 10000) {
+    return PumpUntil([&] { return TranscriptCount(text) >= count; }, timeout_ms);
+  }
+  [[nodiscard]] std::size_t TranscriptCount(std::string_view text) const {
+    std::size_t count = 0;
+    for (std::size_t at = transcript_.find(text); at != std::string::npos;
+         at = transcript_.find(text, at + text.size())) {
+      ++count;
+    }
+    return count;
+  }
+
   // Keys from the caller.
   void Send(std::string_view keys) {
     if (master_ >= 0) [[maybe_unused]] auto n = ::write(master_, keys.data(), keys.size());

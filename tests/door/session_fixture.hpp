@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class SessionFixture : public ::testing::Test {
     options.use_terminal = false;
     options.local_input_fd = -1;
     options.wait_slice_ms = 5;
+    options.on_idle = [this] {
+      if (on_idle_) on_idle_();
+    };
     options.open_line = [this](int, Clock& clock, const LineOptions& line_options) {
       return OpenLine(LineSetting{.kind = LineKind::kFd, .fd = door_fd_}, clock, line_options);
     };
@@ -101,6 +105,9 @@ class SessionFixture : public ::testing::Test {
   int caller_fd_ = -1;
   std::unique_ptr<DoorIo> io_;
   std::unique_ptr<Session> session_;
+  // Run whenever a wait for a key finds nothing: a test scripts here what
+  // arrives later.
+  std::function<void()> on_idle_;
 };
 
 }  // namespace ostrel::test
