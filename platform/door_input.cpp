@@ -91,6 +91,7 @@ void DoorIo::ReadLocalInput(int wait_ms, bool during_output) {
 bool DoorIo::HaveKey() const { return kept_stop_key_.has_value() || !typed_ahead_.empty(); }
 
 void DoorIo::WaitSlice(std::int64_t ms) {
+  Flush();
   Present();
   if (line_) {
     std::array<std::uint8_t, 256> buffer{};
@@ -119,9 +120,14 @@ void DoorIo::WaitSlice(std::int64_t ms) {
 
 void DoorIo::CheckTime() {
   if (!call_started_ || ending_) return;
-  const DateTime now = clock_.Now();
   const std::int64_t now_ms = clock_.MonotonicMs();
+  // The minute seen last cannot have turned before the rest of it has gone
+  // by: until then the wall clock (and its time zone look-up) is left alone.
+  if (last_minute_ >= 0 && now_ms < next_minute_check_ms_) return;
+  const DateTime now = clock_.Now();
   const int minute = now.hour * 60 + now.minute;
+  // A little early, for the parts of a hundredth neither clock shows.
+  next_minute_check_ms_ = now_ms + (60 - now.second) * 1000 - now.hundredths * 10 - 20;
   if (last_minute_ < 0) {
     last_minute_ = minute;
     last_minute_ms_ = now_ms;
@@ -147,6 +153,8 @@ void DoorIo::CheckTime() {
 // ---- Reading keys -----------------------------------------------------------------
 
 DoorKey DoorIo::ReadKey() {
+  // The caller sees everything written before a key is read.
+  Flush();
   output_stopped_ = false;
   // After the release there is nothing left to read keys from.
   if (released_) return DoorKey{Key::Char('\r'), false};
@@ -265,6 +273,7 @@ void DoorIo::ClearStopKeys() {
 }
 
 bool DoorIo::StopKeyArrived() {
+  Flush();
   if (!output_stopped_) {
     CheckTime();
     Gather(true);

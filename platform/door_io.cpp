@@ -194,11 +194,13 @@ void DoorIo::SetMinutesLeft(int minutes) { minutes_left_ = std::max(minutes, 0);
 
 void DoorIo::WriteText(int background, int foreground, bool blink, std::string_view text) {
   Emit(MakeAttribute(foreground, background, blink), text);
+  Flush();
 }
 
 void DoorIo::WriteLine(int background, int foreground, bool blink, std::string_view text) {
   Emit(MakeAttribute(foreground, background, blink), text);
   Emit(MakeAttribute(foreground, background, blink), "\r\n");
+  Flush();
 }
 
 void DoorIo::WriteLocal(int background, int foreground, bool blink, std::string_view text) {
@@ -209,7 +211,10 @@ void DoorIo::WriteLocal(int background, int foreground, bool blink, std::string_
   Present();
 }
 
-void DoorIo::NewLine() { Emit(attribute_, "\r\n"); }
+void DoorIo::NewLine() {
+  Emit(attribute_, "\r\n");
+  Flush();
+}
 
 void DoorIo::ClearScreen() {
   if (!WatchOutput()) return;
@@ -219,6 +224,7 @@ void DoorIo::ClearScreen() {
   screen_.SetAttribute(attribute_);
   screen_.ClearWindow();
   Present();
+  Flush();
 }
 
 void DoorIo::MoveCursor(int row, int column) {
@@ -226,6 +232,7 @@ void DoorIo::MoveCursor(int row, int column) {
   SendRaw(fmt::format("\x1b[{};{}f", row, column));
   screen_.MoveCursor(column, row);
   Present();
+  Flush();
 }
 
 void DoorIo::Emit(std::uint8_t attribute, std::string_view text) {
@@ -242,7 +249,16 @@ void DoorIo::Emit(std::uint8_t attribute, std::string_view text) {
 void DoorIo::SendToCaller() {
   std::string bytes = writer_.TakeOutput();
   if (!line_ || bytes.empty()) return;
-  CheckLine(line_->Write(bytes));
+  outgoing_ += bytes;
+  if (outgoing_.size() >= kOutputBufferBytes) Flush();
+}
+
+void DoorIo::Flush() {
+  if (outgoing_.empty()) return;
+  // Taken out first: a failed write ends the call, and the end flushes too.
+  const std::string bytes = std::move(outgoing_);
+  outgoing_.clear();
+  if (line_) CheckLine(line_->Write(bytes));
 }
 
 void DoorIo::SendRaw(std::string_view bytes) {
@@ -270,6 +286,7 @@ void DoorIo::RingBoth() {
   writer_.Text("\a");
   SendToCaller();
   Present();
+  Flush();
 }
 
 // ---- Status lines -----------------------------------------------------------------
@@ -306,6 +323,9 @@ void DoorIo::RedrawStatus() {
 void DoorIo::EndCall(TermReason reason) {
   ending_ = true;
   hot_keys_on_ = false;
+  // What the call wrote before its end still goes to the caller; ending,
+  // a line that is gone takes it quietly.
+  Flush();
   Log(fmt::format("end of call, reason {}", static_cast<int>(reason)));
   throw SessionEnd(reason);
 }
@@ -319,7 +339,9 @@ void DoorIo::Release() {
     // The caller's terminal gets its plain colours back; what was written
     // goes out before the line is let go.
     writer_.SetAttribute(kDefaultAttribute);
-    std::string bytes = writer_.TakeOutput();
+    std::string bytes = std::move(outgoing_);
+    outgoing_.clear();
+    bytes += writer_.TakeOutput();
     if (!bytes.empty()) (void)line_->Write(bytes);
     (void)line_->Drain();
     line_.reset();

@@ -127,6 +127,8 @@ inline constexpr int kInactivityLimitMs = 5 * 60 * 1000;
 inline constexpr int kInactivityWarningMs = 4 * 60 * 1000;
 // Keys typed ahead that are kept until ReadKey takes them; more are lost.
 inline constexpr std::size_t kTypeAheadLimit = 2048;
+// Caller output gathered within one call is sent once it reaches this size.
+inline constexpr std::size_t kOutputBufferBytes = 4096;
 
 class DoorIo {
  public:
@@ -299,9 +301,14 @@ class DoorIo {
   void Emit(std::uint8_t attribute, std::string_view text);
   // Runs the watch before output; false while output is stopped.
   [[nodiscard]] bool WatchOutput();
-  // Sends what the writer has produced to the caller, raising the watch's
-  // carrier and stall ends.
+  // Moves what the writer has produced into the caller's output buffer,
+  // sending the buffer when it has grown large.
   void SendToCaller();
+  // Sends the output buffer to the caller in one write, raising the watch's
+  // carrier and stall ends. Every public call that writes ends with it, and
+  // every wait and read of keys starts with it, so the buffer is empty
+  // whenever the door or a child program has the line.
+  void Flush();
   void SendRaw(std::string_view bytes);
   // Reads what has arrived on both sides (no wait). During output a stop
   // key stops it; other keys wait in the type-ahead.
@@ -334,6 +341,8 @@ class DoorIo {
   std::unique_ptr<Line> line_;
   std::string line_error_;
   AnsiWriter writer_{false};
+  // Caller bytes of the public call under way, not yet written to the line.
+  std::string outgoing_;
   std::uint8_t attribute_ = kDefaultAttribute;
 
   DropFileInfo caller_;
@@ -341,6 +350,9 @@ class DoorIo {
   int minutes_left_ = 0;
   int last_minute_ = -1;  // minute of the day last seen by the time watch
   std::int64_t last_minute_ms_ = 0;  // monotonic time when it was first seen
+  // Monotonic time before which the minute cannot have turned, so that the
+  // watch need not read the wall clock on every write.
+  std::int64_t next_minute_check_ms_ = 0;
 
   std::string program_name_;
   bool multi_node_ = false;

@@ -6,6 +6,8 @@
 namespace ostrel {
 
 std::optional<DoorKey> DoorIo::PollKey() {
+  // The caller sees everything written before a key is looked for.
+  Flush();
   CheckTime();
   Gather(false);
   if (!HaveKey()) return std::nullopt;

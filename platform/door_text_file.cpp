@@ -89,6 +89,7 @@ bool DoorIo::ShowTextFile(std::uint8_t colour, int pause_mode, std::uint8_t prom
     if (!PageBreak(pause_mode, prompt_colour)) break;
   }
   if (ansi_screen) screen_.SetAttribute(attribute_);
+  Flush();
   return true;
 }
 

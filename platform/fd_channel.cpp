@@ -124,7 +124,9 @@ std::int64_t FdChannel::RemainingMs(std::int64_t deadline) const {
 ReadResult FdChannel::Read(std::span<std::uint8_t> buffer, std::int64_t timeout_ms) {
   if (lost_) return {LineStatus::kCarrierLost, 0};
   if (buffer.empty()) return {LineStatus::kTimeout, 0};
-  const std::int64_t deadline = clock_.MonotonicMs() + std::max<std::int64_t>(timeout_ms, 0);
+  // A look without waiting (the door does one per write) needs no clock.
+  const std::int64_t deadline =
+      timeout_ms > 0 ? clock_.MonotonicMs() + timeout_ms : 0;
   bool hang_up_seen = false;
   for (;;) {
     const long n = ReadOnce(buffer);
@@ -137,6 +139,7 @@ ReadResult FdChannel::Read(std::span<std::uint8_t> buffer, std::int64_t timeout_
       lost_ = true;
       return {LineStatus::kCarrierLost, 0};
     }
+    if (timeout_ms == 0) return {LineStatus::kTimeout, 0};
     const std::int64_t wait = timeout_ms < 0 ? -1 : RemainingMs(deadline);
     if (timeout_ms >= 0 && wait == 0) return {LineStatus::kTimeout, 0};
     pollfd watch{input_.Io(), POLLIN | POLLRDHUP, 0};

@@ -33,6 +33,11 @@ Rect Union(Rect a, Rect b) {
 
 constexpr Rect kNothing{1, 1, 0, 0};
 
+// True for the codes Write acts on rather than shows.
+bool IsControl(std::uint8_t code) {
+  return code == kCr || code == kLf || code == kBs || code == kTab || code == kBel;
+}
+
 }  // namespace
 
 TextScreen::TextScreen() = default;
@@ -47,8 +52,13 @@ std::string TextScreen::RowText(int row) const { return TextAt(1, row, kScreenCo
 std::string TextScreen::TextAt(int column, int row, int count) const {
   std::string text;
   if (row < 1 || row > kScreenRows) return text;
-  for (int c = std::max(column, 1); c < column + count && c <= kScreenColumns; ++c) {
-    text += static_cast<char>(At(c, row).code);
+  const int first = std::max(column, 1);
+  const int end = std::min(column + count, kScreenColumns + 1);
+  if (end <= first) return text;
+  text.reserve(static_cast<std::size_t>(end - first));
+  const std::size_t at = static_cast<std::size_t>((row - 1) * kScreenColumns + (first - 1));
+  for (std::size_t i = at; i < at + static_cast<std::size_t>(end - first); ++i) {
+    text += static_cast<char>(cells_[i].code);
   }
   return text;
 }
@@ -79,8 +89,31 @@ void TextScreen::SetWindow(Rect window) {
 }
 
 void TextScreen::Write(std::string_view text) {
-  for (char c : text) {
-    std::uint8_t code = static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint8_t code = static_cast<std::uint8_t>(text[i]);
+    if (!IsControl(code)) {
+      // A run of shown codes up to the window's right column goes into the
+      // row in one step; the code that fills the last column wraps as
+      // PutAtCursor does.
+      const std::size_t room =
+          static_cast<std::size_t>(std::max(window_.right - cursor_.column, 0));
+      std::size_t run = 0;
+      while (run < room && i + run < text.size() &&
+             !IsControl(static_cast<std::uint8_t>(text[i + run]))) {
+        ++run;
+      }
+      if (run > 0) {
+        const int row = cursor_.row;
+        for (std::size_t k = 0; k < run; ++k) {
+          CellRef(cursor_.column + static_cast<int>(k), row) =
+              Cell{static_cast<std::uint8_t>(text[i + k]), attribute_};
+        }
+        Touch(Rect{cursor_.column, row, cursor_.column + static_cast<int>(run) - 1, row});
+        cursor_.column += static_cast<int>(run);
+        i += run - 1;
+        continue;
+      }
+    }
     switch (code) {
       case kCr: cursor_.column = window_.left; break;
       case kLf: LineFeed(); break;
@@ -288,8 +321,9 @@ void TextScreen::RemoveSink(ScreenSink* sink) {
 
 void TextScreen::Blank(Rect area) {
   Rect cut = Intersect(area, kWholeScreen);
+  if (cut.Empty()) return;
   for (int r = cut.top; r <= cut.bottom; ++r) {
-    for (int c = cut.left; c <= cut.right; ++c) CellRef(c, r) = Cell{' ', attribute_};
+    std::fill_n(&CellRef(cut.left, r), cut.Width(), Cell{' ', attribute_});
   }
   Touch(cut);
 }
@@ -301,8 +335,9 @@ void TextScreen::ScrollRect(Rect area, int rows) {
     Blank(area);
     return;
   }
+  // A row of the area is one contiguous run of cells in the grid.
   auto copy_row = [&](int from, int to) {
-    for (int c = area.left; c <= area.right; ++c) CellRef(c, to) = CellRef(c, from);
+    std::copy_n(&CellRef(area.left, from), area.Width(), &CellRef(area.left, to));
   };
   if (rows > 0) {
     for (int r = area.top; r + rows <= area.bottom; ++r) copy_row(r + rows, r);

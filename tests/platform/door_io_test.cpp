@@ -293,6 +293,99 @@ TEST_F(DropFilesTest, MissingOrDamagedFilesEndTheCall) {
 
 // ---- The end ---------------------------------------------------------------------
 
+// A line that counts the door's writes and passes them on.
+class CountingLine final : public Line {
+ public:
+  CountingLine(std::unique_ptr<Line> inner, int& writes) : inner_(std::move(inner)), writes_(writes) {}
+  LineStatus Write(std::span<const std::uint8_t> bytes) override {
+    ++writes_;
+    return inner_->Write(bytes);
+  }
+  ReadResult Read(std::span<std::uint8_t> buffer, std::int64_t timeout_ms) override {
+    return inner_->Read(buffer, timeout_ms);
+  }
+  bool Carrier() override { return inner_->Carrier(); }
+  LineStatus Drain() override { return inner_->Drain(); }
+  void PurgeInput() override { inner_->PurgeInput(); }
+  void DropDtr(std::int64_t low_ms) override { inner_->DropDtr(low_ms); }
+  std::optional<LineDescriptors> Descriptors() const override { return inner_->Descriptors(); }
+  std::string Describe() const override { return inner_->Describe(); }
+
+ private:
+  std::unique_ptr<Line> inner_;
+  int& writes_;
+};
+
+class BatchedOutputTest : public DoorIoTest {
+ protected:
+  DoorIo& CountedDoor(bool ansi, std::function<void()> on_idle = {}) {
+    DoorIoOptions options;
+    options.on_idle = std::move(on_idle);
+    options.use_terminal = false;
+    options.local_input_fd = -1;
+    options.wait_slice_ms = 2;
+    options.open_line = [this](int, Clock& clock, const LineOptions& line_options) {
+      OpenedLine opened;
+      opened.line = std::make_unique<CountingLine>(
+          std::make_unique<FdLine>(ours_.Get(), ours_.Get(), "test", clock, line_options.stall_ms),
+          writes_);
+      return opened;
+    };
+    door_ = std::make_unique<DoorIo>(clock_, std::move(options));
+    door_->StartCall(RemoteCaller(ansi));
+    return *door_;
+  }
+
+  int writes_ = 0;
+  test::TempDir dir_;
+};
+
+// Each call that writes sends its bytes in one write before it returns, so
+// the caller never waits for text the door has finished with.
+TEST_F(BatchedOutputTest, EachOutputCallIsOneWriteOnTheLineBeforeItReturns) {
+  DoorIo& door = CountedDoor(true);
+  door.WriteLine(kBlack, kYellow, false, "Scanning");
+  EXPECT_EQ(writes_, 1);
+  EXPECT_EQ(Received(), "\x1b[0;1;33;40mScanning\r\n");
+  door.WriteText(kBlack, kWhite, false, "a");
+  door.NewLine();
+  door.MoveCursor(3, 4);
+  door.ClearScreen();
+  EXPECT_EQ(writes_, 5);
+  EXPECT_EQ(Received(), "\x1b[37ma\r\n\x1b[3;4f\x1b[0;1;37;40m\x1b[2J");
+
+  // A text screen goes out in large pieces, byte for byte as in the file.
+  std::string screen;
+  for (int i = 0; i < 400; ++i) screen += fmt::format("\x1b[1;3{}mline {}\r\n", i % 8, i);
+  dir_.Write("BIG.ANS", screen);
+  writes_ = 0;
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kWhite), 0, 0, "BIG", dir_.Path() + "/"));
+  EXPECT_LE(writes_, static_cast<int>(screen.size() / kOutputBufferBytes) + 1);
+  std::string got;
+  for (std::string piece; !(piece = Received()).empty();) got += piece;
+  EXPECT_EQ(got, screen);
+}
+
+// Inside a call, the bytes written so far reach the caller before the door
+// waits for a key: the pause prompt of a text screen is on the caller's
+// screen while the door waits for Enter.
+TEST_F(BatchedOutputTest, WhatWasWrittenIsSentBeforeAWaitForAKey) {
+  std::string seen_while_waiting;
+  DoorIo& door = CountedDoor(false, [&] {
+    if (!seen_while_waiting.empty()) return;
+    seen_while_waiting = Received();
+    Type("\r");
+  });
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += fmt::format("line {}\r\n", i);
+  dir_.Write("LIST.ASC", text);
+  EXPECT_TRUE(door.ShowTextFile(MakeAttribute(kWhite), 1, 0, "LIST", dir_.Path() + "/"));
+  ASSERT_FALSE(seen_while_waiting.empty());
+  EXPECT_NE(seen_while_waiting.find("line 22\r\n<Press Enter>"), std::string::npos);
+  EXPECT_EQ(seen_while_waiting.find("line 23"), std::string::npos);
+  EXPECT_NE(Received().find("line 30\r\n"), std::string::npos);
+}
+
 TEST_F(DoorOutputTest, ReleaseResetsTheColourAndLetsTheLastBytesThrough) {
   DoorIo& door = RemoteDoor(true);
   door.WriteText(kBlack, kLightRed, false, "bye");

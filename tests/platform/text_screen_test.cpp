@@ -281,6 +281,47 @@ class MirrorSink : public ScreenSink {
   int cell_notices = 0;
 };
 
+// Write takes runs of shown codes a row at a time; cell by cell (PutGlyph
+// for shown codes, one-code writes for controls) must give the same screen,
+// at window edges, in narrow windows and across scrolls.
+TEST(TextScreenTest, WriteOfARunMatchesCellByCell) {
+  struct Case {
+    Rect window;
+    Position start;
+    std::string text;
+  };
+  const std::string long_row(200, 'x');
+  const std::vector<Case> cases = {
+      {kWholeScreen, {1, 1}, "hello\r\nworld"},
+      {kWholeScreen, {75, 25}, "wraps and scrolls at the bottom right" + long_row},
+      {Rect{10, 5, 20, 8}, {18, 8}, "a narrow window\twith a tab\bback\aand more" + long_row},
+      {Rect{1, 1, 80, 23}, {1, 23}, "line\r\nline\r\n" + long_row + "\r\n"},
+      {Rect{40, 10, 40, 12}, {40, 12}, "one column"},
+      {Rect{5, 5, 6, 5}, {6, 5}, "two cells, one row"},
+  };
+  for (const Case& c : cases) {
+    TextScreen whole;
+    TextScreen by_cell;
+    for (TextScreen* screen : {&whole, &by_cell}) {
+      screen->FillRect(kWholeScreen, '.', 0x1E);  // cells outside must stay
+      screen->SetWindow(c.window);
+      screen->MoveCursor(c.start.column, c.start.row);
+      screen->SetAttribute(0x2F);
+    }
+    whole.Write(c.text);
+    for (char ch : c.text) {
+      const auto code = static_cast<std::uint8_t>(ch);
+      if (code == '\r' || code == '\n' || code == '\b' || code == '\t' || code == '\a') {
+        by_cell.Write(std::string_view(&ch, 1));
+      } else {
+        by_cell.PutGlyph(code);
+      }
+    }
+    EXPECT_EQ(GridDifference(by_cell, whole), "") << c.text;
+    EXPECT_EQ(whole.Cursor(), by_cell.Cursor()) << c.text;
+  }
+}
+
 TEST(TextScreenTest, SinksHearOfEveryChange) {
   TextScreen screen;
   MirrorSink sink;
