@@ -1,8 +1,6 @@
 // CFGCONV's flow: read the 3.0 record, convert it, put the new file in place.
 #include "convert/cfgconv.hpp"
 
-#include <cctype>
-
 #include "convert/config30.hpp"
 #include "convert/config_convert.hpp"
 #include "convert/replace_file.hpp"
@@ -21,7 +19,7 @@ constexpr std::string_view kNewFileName = "OSTCFG.NEW";
 // A name with a drive letter or a backslash is a DOS path and goes through
 // the drive mapping; anything else is a host path used as given.
 bool LooksLikeDosPath(const std::string& name) {
-  bool drive = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+  bool drive = name.size() >= 2 && IsAsciiLetter(name[0]) &&
                name[1] == ':';
   return drive || name.find('\\') != std::string::npos;
 }

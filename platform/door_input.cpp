@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.hpp"
 #include "platform/door_io.hpp"
 
 namespace ostrel {
@@ -23,10 +23,6 @@ namespace {
 KeyTime ParserNow() {
   return std::chrono::duration_cast<KeyTime>(
       std::chrono::steady_clock::now().time_since_epoch());
-}
-
-char UpperAscii(std::uint8_t code) {
-  return static_cast<char>(std::toupper(code));
 }
 
 constexpr int kMinutesPerDay = 24 * 60;
@@ -44,7 +40,7 @@ bool DoorIo::WatchOutput() {
 
 void DoorIo::TakeKey(DoorKey key, bool during_output) {
   if (during_output && !stop_keys_.empty() && key.key.IsChar() &&
-      stop_keys_.find(UpperAscii(key.key.value)) != std::string::npos) {
+      stop_keys_.find(AsciiUpper(static_cast<char>(key.key.value))) != std::string::npos) {
     output_stopped_ = true;
     if (keep_stop_key_ && !kept_stop_key_) kept_stop_key_ = key;
     return;
@@ -209,7 +205,7 @@ bool DoorIo::RunHotKey(const DoorKey& key) {
 }
 
 bool DoorIo::BindSysopHotKey(char letter, std::function<void()> handler) {
-  const char upper = UpperAscii(static_cast<std::uint8_t>(letter));
+  const char upper = AsciiUpper(letter);
   for (HotKey& hot : hot_keys_) {
     if (hot.letter == upper) {
       hot.handler = std::move(handler);
@@ -240,7 +236,7 @@ std::string DoorIo::ReadLine(int max_length, bool upper_case) {
       continue;
     }
     char ch = static_cast<char>(key.key.value);
-    if (upper_case) ch = UpperAscii(key.key.value);
+    if (upper_case) ch = AsciiUpper(static_cast<char>(key.key.value));
     text += ch;
     Emit(attribute_, std::string_view(&ch, 1));
   }
@@ -259,7 +255,7 @@ void DoorIo::PurgeInput() {
 
 void DoorIo::SetStopKeys(std::string_view keys, bool keep) {
   stop_keys_.clear();
-  for (char ch : keys) stop_keys_ += UpperAscii(static_cast<std::uint8_t>(ch));
+  for (char ch : keys) stop_keys_ += AsciiUpper(ch);
   keep_stop_key_ = keep;
 }
 

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include <fmt/format.h>
 
 #include "formats/exit_info.hpp"
+#include "platform/ascii_case.hpp"
 
 namespace ostrel {
 
@@ -41,7 +41,7 @@ extern "C" void IgnoreSignal(int) {}
 }  // namespace
 
 char DoorKey::Upper() const {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(key.Ascii())));
+  return AsciiUpper(static_cast<char>(key.Ascii()));
 }
 
 DoorIo::DoorIo(Clock& clock, DoorIoOptions options)

@@ -1,11 +1,11 @@
 // The door kit's text screens: the sysop's .ANS and .ASC files shown to the
 // caller and on the local screen, with the pauses after each screenful.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/ansi_parser.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/door_io.hpp"
 #include "platform/record_file.hpp"
 
@@ -27,8 +27,7 @@ bool HasExtension(std::string_view name) {
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
   return std::equal(tail.begin(), tail.end(), text.end() - static_cast<long>(tail.size()),
-                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                std::toupper(static_cast<unsigned char>(b)); });
+                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
 // Blanks over a prompt, leaving the cursor at the start of its line.

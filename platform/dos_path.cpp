@@ -24,8 +24,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Case-insensitive for ASCII letters only; other bytes (code page 437
 // accents) must match exactly, as they did on DOS file systems.
 bool SameNameNoCase(std::string_view a, std::string_view b) {
@@ -101,7 +99,7 @@ DosPaths::DosPaths(EnvLookup env) : env_(std::move(env)) {}
 std::optional<std::string> DosPaths::Env(const std::string& name) const { return env_(name); }
 
 std::optional<std::string> DosPaths::DriveRoot(char letter) const {
-  if (!IsDriveLetter(letter)) return std::nullopt;
+  if (!IsAsciiLetter(letter)) return std::nullopt;
   std::optional<std::string> root = env_(std::string("OSTREL_DRIVE_") + AsciiUpper(letter));
   if (!root || root->empty()) return std::nullopt;
   if (root->front() != '/') *root = JoinHost(WorkingDirectory(), *root);
@@ -109,7 +107,7 @@ std::optional<std::string> DosPaths::DriveRoot(char letter) const {
 }
 
 std::uint16_t DosPaths::TryResolve(std::string_view path, std::string& host) const {
-  const bool has_drive = path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
+  const bool has_drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
   const bool from_a_root = (has_drive && path.size() > 2 && IsSeparator(path[2])) ||
                            (!path.empty() && path.front() == '/');
   // A working directory that has been removed only matters to paths that

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cctype>
 #include <vector>
 
+#include "platform/ascii_case.hpp"
 #include "platform/cp437.hpp"
 
 namespace ostrel {
@@ -21,7 +21,7 @@ constexpr std::array<std::uint8_t, 26> kAltScan = {
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
 };
 
-bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+bool IsLetter(std::uint8_t b) { return IsAsciiLetter(static_cast<char>(b)); }
 
 Key Of(KeyCode code) { return Key{code, 0}; }
 
@@ -128,8 +128,7 @@ Key Key::Char(std::uint8_t code) {
 }
 
 Key Key::Alt(char letter) {
-  auto upper = std::toupper(static_cast<unsigned char>(letter));
-  return Key{KeyCode::kAlt, static_cast<std::uint8_t>(upper)};
+  return Key{KeyCode::kAlt, static_cast<std::uint8_t>(AsciiUpper(letter))};
 }
 
 std::uint8_t Key::Ascii() const {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/ascii_case.hpp"
 #include "platform/cp437.hpp"
 
 // curses defines macros with common names (move, clear, refresh ...): it comes
@@ -272,7 +272,7 @@ KeyParserOptions OptionsForLocale() {
   KeyParserOptions options;
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   std::string name = ctype != nullptr ? ctype : "";
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : name) c = AsciiLower(c);
   bool utf8 = name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
   options.high_bytes = utf8 ? HighBytes::kUtf8 : HighBytes::kMeta;
   return options;

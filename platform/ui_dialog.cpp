@@ -1,14 +1,9 @@
 // Dialogs of push buttons with hot keys.
 #include "platform/ui_dialog.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace ostrel {
-namespace {
-
-char UpperAscii(std::uint8_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-}
-
-}  // namespace
 
 std::string ButtonText(std::string_view label) {
   std::string text;
@@ -21,7 +16,7 @@ std::string ButtonText(std::string_view label) {
 char ButtonHotKey(std::string_view label) {
   auto amp = label.find('&');
   if (amp == std::string_view::npos || amp + 1 >= label.size()) return 0;
-  return UpperAscii(static_cast<std::uint8_t>(label[amp + 1]));
+  return AsciiUpper(label[amp + 1]);
 }
 
 Dialog::Dialog(UiContext& ui, DialogOptions options)
@@ -84,7 +79,7 @@ std::optional<int> Dialog::Run() {
       break;
     }
     if (key.code == KeyCode::kChar || key.code == KeyCode::kAlt) {
-      char letter = UpperAscii(key.value);
+      char letter = AsciiUpper(static_cast<char>(key.value));
       for (int i = 0; i < count; ++i) {
         char hot = ButtonHotKey(options_.buttons[static_cast<std::size_t>(i)].label);
         if (hot != 0 && hot == letter) {

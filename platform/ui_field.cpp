@@ -6,20 +6,17 @@
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.hpp"
 #include "platform/day_number.hpp"
 #include "platform/ui_picture.hpp"
 
 namespace ostrel {
 namespace {
 
-std::uint8_t UpperAscii(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
-}
-
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // A date picture's input positions are its letters; the rest are literals.
-bool IsDateInput(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDateInput(char c) { return IsAsciiLetter(c); }
 
 std::string DayText(std::int32_t day, const std::string& picture) {
   std::string text = TextFromDay(day, picture);
@@ -191,7 +188,7 @@ bool EntryField::Type(std::uint8_t typed, bool first, bool clear_on_first_char) 
       taken = TypeDate(typed);
       break;
     case Kind::kYesNo: {
-      std::uint8_t c = UpperAscii(typed);
+      auto c = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(typed)));
       if (c == 'Y' || c == 'N') {
         buffer_ = std::string(1, static_cast<char>(c));
         taken = true;

@@ -1,11 +1,14 @@
 // Picture mask characters of entry fields.
 #include "platform/ui_picture.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace ostrel {
 namespace {
 
-bool IsLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
-std::uint8_t Upper(std::uint8_t c) { return IsLower(c) ? static_cast<std::uint8_t>(c - 32) : c; }
+std::uint8_t Upper(std::uint8_t c) {
+  return static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(c)));
+}
 
 }  // namespace
 

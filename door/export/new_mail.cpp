@@ -9,6 +9,7 @@
 #include "door/export/new_mail.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 

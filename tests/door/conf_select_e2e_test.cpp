@@ -109,6 +109,18 @@ struct ConfBoard {
   std::uint16_t MessagesOn(int board) const {
     return ReadRecordAt<MsgInfoRecord>(Path("RA/MSGBASE/MSGINFO.BBS"), 0).TotalOnBoard(board);
   }
+  // Marks messages of `board` in MSGIDX.BBS deleted (number -1): the
+  // newest `count` of them, or all of them.
+  void DeleteNewest(int board, int count = 1 << 30) {
+    ByteVec index = ReadBytes(Path("RA/MSGBASE/MSGIDX.BBS")).value_or(ByteVec{});
+    for (std::size_t at = index.size() / 3; at-- > 0 && count > 0;) {
+      if (index[3 * at + 2] != board) continue;
+      index[3 * at] = 0xFF;
+      index[3 * at + 1] = 0xFF;
+      --count;
+    }
+    WriteBytes(Path("RA/MSGBASE/MSGIDX.BBS"), index);
+  }
   // The newest message of the board that is not deleted, from MSGIDX.BBS.
   int HighOn(int board) const {
     const ByteVec index = ReadBytes(Path("RA/MSGBASE/MSGIDX.BBS")).value_or(ByteVec{});
@@ -421,6 +433,7 @@ TEST(ConfSelect, NewCallerStartsNewUserSubtractBelowTheHighMessage) {
   board.SetPointer(6, 60000);
   const int high5 = board.HighOn(5);
   ASSERT_GT(high5, 20);
+  const ByteVec lastread_before = ReadBytes(board.LastReadPath()).value();
   DoorRun run(board.Run());
   EnterSelection(run, true);
 
@@ -442,10 +455,11 @@ TEST(ConfSelect, NewCallerStartsNewUserSubtractBelowTheHighMessage) {
 
   // The pointers are in the caller's LASTREAD.BBS record, other boards and
   // other users untouched.
-  const ByteVec lastread = ReadBytes(board.LastReadPath()).value();
+  ByteVec expected = lastread_before;
   const std::size_t at = kDemoCallerUserRecord * LastReadRecord::kSize;
-  EXPECT_EQ(GetU16(std::span(lastread).subspan(at), 2 * 4), high5 - 20);
-  EXPECT_EQ(GetU16(std::span(lastread).subspan(at), 2 * 5), board.HighOn(6));
+  PutU16(std::span(expected).subspan(at), 2 * 4, static_cast<std::uint16_t>(high5 - 20));
+  PutU16(std::span(expected).subspan(at), 2 * 5, static_cast<std::uint16_t>(board.HighOn(6)));
+  EXPECT_EQ(ReadBytes(board.LastReadPath()).value(), expected);
 
   // The caller has now been through selection: E gives no reminder.
   ASSERT_TRUE(SendAndWait(run, "\r", "Ostrel Command? "));
@@ -481,6 +495,31 @@ TEST(ConfSelect, PointerIsLimitedEvenWhenCountsAreNotShown) {
   ASSERT_TRUE(SendAndWait(run, "n", kPromptStart));
   EXPECT_EQ(board.Pointers().LastRead(6), board.HighOn(6));
   ASSERT_GT(high, 9);
+  LeaveAndLogOff(run);
+}
+
+TEST(ConfSelect, HighMessageNumberPassesOverDeletedMessages) {
+  ConfBoard board(true);
+  const int high_before = board.HighOn(4);
+  board.DeleteNewest(4, 1);
+  board.DeleteNewest(8);
+  const int high4 = board.HighOn(4);
+  ASSERT_LT(high4, high_before);
+  ASSERT_GT(high4, 0);
+  ASSERT_EQ(board.HighOn(8), 0);
+  DoorRun run(board.Run());
+  EnterSelection(run, true);
+
+  for (auto [typed, high] : {std::pair{"4\r", high4}, std::pair{"8\r", 0}}) {
+    ASSERT_TRUE(SendAndWait(run, typed, "Your mail only? ")) << run.ScreenDump();
+    EXPECT_TRUE(run.ScreenHas(fmt::format("High message number is {}", high))) << typed;
+    ASSERT_TRUE(SendAndWait(run, "2", "for no change: "));
+    ASSERT_TRUE(SendAndWait(run, "65000\r", "(y/N)? "));
+    // A "Q" here is the question's answer, not a menu command.
+    ASSERT_TRUE(SendAndWait(run, "q", kPromptStart));
+  }
+  EXPECT_EQ(board.Pointers().LastRead(4), high4);
+  EXPECT_EQ(board.Pointers().LastRead(8), 0);
   LeaveAndLogOff(run);
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -16,6 +15,7 @@
 #include "formats/msg_consistency.hpp"
 #include "formats/msg_index.hpp"
 #include "msg_base_fixture.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/region_lock.hpp"
 
@@ -355,7 +355,7 @@ TEST_F(MessageBaseTest, MailProcessorWordsAreAppendedToTheFileOfAnyCase) {
 TEST_F(MessageBaseTest, FilesAreFoundWhateverTheirCase) {
   for (auto name : {kMsgInfoFile, kMsgIdxFile, kMsgToIdxFile, kMsgHdrFile, kMsgTxtFile}) {
     std::string lower(name);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : lower) ch = AsciiLower(ch);
     std::filesystem::rename(dir_.File(name), dir_.File(lower));
   }
   base_.SetLockingAvailable(true);

@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "formats/exit_info.hpp"
 #include "platform/record_file.hpp"
 #include "screen_dump.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -108,9 +108,10 @@ TEST_F(DoorOutputTest, PortLineFollowsTheComVariable) {
 }
 
 TEST_F(DoorOutputTest, SettingsMultiNodeAndDiagnosticLog) {
-  const fs::path log = fs::temp_directory_path() / fmt::format("doorio_log_{}", ::getpid());
+  const test::TempDir scratch;
+  const std::string log = scratch / "DOORIO.LOG";
   DoorIo& door = MakeDoor();
-  door.EnableDiagnosticLog(log.string());
+  door.EnableDiagnosticLog(log);
   ::unsetenv("RA");
   ::unsetenv("QUICK");
   EXPECT_FALSE(door.SetMultiNode(true));
@@ -120,9 +121,8 @@ TEST_F(DoorOutputTest, SettingsMultiNodeAndDiagnosticLog) {
   ::unsetenv("QUICK");
   door.StartCall(RemoteCaller(true));
   std::string text;
-  ASSERT_EQ(ReadWholeFile(log.string(), text), 0);
+  ASSERT_EQ(ReadWholeFile(log, text), 0);
   EXPECT_NE(text.find("caller Carla Caller on COM1, 60 minutes, ANSI"), std::string::npos);
-  fs::remove(log);
 }
 
 TEST_F(DoorOutputTest, StatusLinesStayOnRows24And25WhileTextScrolls) {
@@ -146,15 +146,8 @@ TEST_F(DoorOutputTest, StatusLinesStayOnRows24And25WhileTextScrolls) {
 
 class TextFileTest : public DoorIoTest {
  protected:
-  TextFileTest() : dir_(fs::temp_directory_path() / fmt::format("doorio_text_{}", ::getpid())) {
-    fs::create_directories(dir_);
-  }
-  ~TextFileTest() override { fs::remove_all(dir_); }
-
-  void Put(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  std::string Dir() const { return dir_.string() + "/"; }
+  void Put(const std::string& name, const std::string& text) { dir_.Write(name, text); }
+  std::string Dir() const { return dir_.Path() + "/"; }
 
   static std::string Lines(int count) {
     std::string text;
@@ -162,7 +155,7 @@ class TextFileTest : public DoorIoTest {
     return text;
   }
 
-  fs::path dir_;
+  test::TempDir dir_;
 };
 
 TEST_F(TextFileTest, AnsiCallerGetsTheAnsFileOthersTheAscFile) {

@@ -69,7 +69,8 @@ class EditorBoard {
   void WriteUsers(const std::vector<DoorUser>& users) const {
     WriteBytes(UserFile(), Concat(users));
   }
-  [[nodiscard]] ByteVec UserBytes() const { return ReadBytes(UserFile()); }
+  // The user file's bytes; empty when it cannot be read.
+  [[nodiscard]] ByteVec UserBytes() const { return ReadBytes(UserFile()).value_or(ByteVec{}); }
 
  private:
   TempDir dir_;

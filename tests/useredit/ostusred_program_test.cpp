@@ -3,17 +3,42 @@
 // one by one, checking what the window shows and the bytes of OSUSER.DAT.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/platform/tmux_session.hpp"
 #include "tests/useredit/editor_fixture.hpp"
-#include "tests/useredit/tmux_session.hpp"
 
 namespace ostrel {
 namespace {
 
 using test::EditorBoard;
 using test::SampleUsers;
+using test::ShellQuote;
 using test::TmuxSession;
 
 const std::string kConfigArg = "C:\\OSTREL\\OSTREL.CFG";
+const std::string kEditorProgram = std::string(OSTREL_BINARY_DIR) + "/useredit/ostusred";
+
+// Runs the editor in `cwd` with standard input from /dev/null and standard
+// output and errors on a pipe; at most 20 seconds.
+test::CommandOutput RunEditorOnPipes(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::map<std::string, std::string>& env) {
+  std::string command = "cd " + ShellQuote(cwd) + " && ";
+  for (const auto& [name, value] : env) command += name + "=" + ShellQuote(value) + " ";
+  command += "timeout 20 " + ShellQuote(kEditorProgram);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  return test::RunCommand(command + " </dev/null 2>&1");
+}
+
+// The editor on a terminal of its own, in a UTF-8 locale.
+TmuxSession EditorOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                             std::map<std::string, std::string> env) {
+  env["LANG"] = "C.UTF-8";
+  env["LC_ALL"] = "C.UTF-8";
+  return TmuxSession(kEditorProgram, args, cwd, env);
+}
 
 TEST(OstusredProgram, StartUpLinesAndExitCodes) {
   EditorBoard board;
@@ -28,9 +53,9 @@ TEST(OstusredProgram, StartUpLinesAndExitCodes) {
       {{kConfigArg, "C:\\RA\\MESSAGES.RA"}, "Can't open C:\\OSTREL\\OSUSER.DAT!\n"},
   };
   for (const Case& c : cases) {
-    test::ProgramRun run = test::RunEditorOnPipes(c.args, board.Root(), env);
+    test::CommandOutput run = RunEditorOnPipes(c.args, board.Root(), env);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.text, c.out);
   }
   EXPECT_FALSE(std::filesystem::exists(board.UserFile()));
 
@@ -42,9 +67,9 @@ TEST(OstusredProgram, StartUpLinesAndExitCodes) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{kConfigArg, "C:\\NONE\\MESSAGES.RA"},
         std::vector<std::string>{kConfigArg, "C:\\RA\\MESSAGES.RA"}}) {
-    test::ProgramRun run = test::RunEditorOnPipes(args, board.Root(), env);
+    test::CommandOutput run = RunEditorOnPipes(args, board.Root(), env);
     EXPECT_EQ(run.exit_code, 0) << args[1];
-    EXPECT_EQ(run.out, "") << args[1];
+    EXPECT_EQ(run.text, "") << args[1];
   }
   EXPECT_EQ(board.UserBytes(), before);
 }
@@ -60,7 +85,7 @@ TEST_F(OstusredOnTerminal, PagingWrapsAroundAndDeletionCompactsTheFile) {
   EditorBoard board;
   std::vector<DoorUser> users = SampleUsers(5);
   board.WriteUsers(users);
-  TmuxSession s({kConfigArg, "C:\\RA\\MESSAGES.RA"}, board.Root(), board.Env());
+  TmuxSession s = EditorOnTerminal({kConfigArg, "C:\\RA\\MESSAGES.RA"}, board.Root(), board.Env());
   ASSERT_TRUE(s.WaitFor("User 0001 of 0005")) << s.Screen();
   EXPECT_TRUE(s.WaitFor("User 1")) << s.Screen();
   EXPECT_NE(s.Screen().find("PgUp=Previous User   PgDn=Next User   Alt-D=Delete User"),
@@ -98,8 +123,8 @@ TEST_F(OstusredOnTerminal, BoardSelectionAndFieldEditsReachTheRecord) {
   for (int b = 1; b <= kBoardCount; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
   users[0].SetOwnMail(3, false);
   board.WriteUsers(users);
-  TmuxSession s({kConfigArg}, board.Root(),  // MESSAGES.RA through RA
-                {{"OSTREL_DRIVE_C", board.Root()}, {"RA", "C:\\RA"}});
+  TmuxSession s = EditorOnTerminal({kConfigArg}, board.Root(),  // MESSAGES.RA through RA
+                                   {{"OSTREL_DRIVE_C", board.Root()}, {"RA", "C:\\RA"}});
   ASSERT_TRUE(s.WaitFor("User 0001 of 0002")) << s.Screen();
 
   s.Send("Tab");  // to "Include New Bulletins?"

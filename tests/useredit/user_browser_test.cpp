@@ -93,7 +93,7 @@ TEST_F(UserBrowserTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
   UserBrowser& b = Open(SampleUsers(1));
   EXPECT_EQ(b.DeleteShown(), AfterDelete::kFileEmpty);
   EXPECT_EQ(b.Count(), 0);
-  EXPECT_TRUE(ReadBytes(UserFile()).empty());
+  EXPECT_EQ(ReadBytes(UserFile()), test::ByteVec{});
   EXPECT_FALSE(std::filesystem::exists(TempFile()));
 }
 

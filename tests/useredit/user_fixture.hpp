@@ -1,51 +1,16 @@
-// Test support for the user editor: scratch directories, door user records
-// that are easy to tell apart, and whole-file reads and writes.
+// Test support for the user editor: door user records that are easy to
+// tell apart. Scratch directories and whole-file reads and writes come from
+// the shared temp_dir.hpp.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "formats/door_user.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace ostrel::test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostusred-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  [[nodiscard]] const std::string& Path() const { return path_; }
-  [[nodiscard]] std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-using ByteVec = std::vector<std::uint8_t>;
-
-inline ByteVec ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteVec(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const ByteVec& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 // A record named `name` whose other bytes follow from `seed`, so that two
 // records never look alike and every byte of a copy can be checked.

@@ -1,7 +1,7 @@
-// Test support: the built editor run for real, either on pipes (for what it
-// writes before and instead of its screens) or on a terminal of its own, an
-// 80 x 25 tmux window on a private tmux server, with keys sent by name and
-// the window's text read back.
+// Test support for the full-screen programs run for real: shell command
+// lines with their output and exit code, and a program on a terminal of its
+// own, an 80 x 25 tmux window on a private tmux server, with keys sent by
+// name and the window's text read back.
 //
 // Every wait is bounded, so a program that hangs fails the test instead of
 // stopping the run; the private server is killed when the session goes.
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace ostrel::test {
-
-inline std::string EditorProgram() { return std::string(OSTREL_BINARY_DIR) + "/useredit/ostusred"; }
 
 // Quotes a text for sh.
 inline std::string ShellQuote(const std::string& text) {
@@ -36,51 +35,33 @@ inline std::string ShellQuote(const std::string& text) {
   return out + "'";
 }
 
-// Runs a shell command line and gives back what it wrote.
-inline std::string Capture(const std::string& command) {
-  std::string out;
+struct CommandOutput {
+  int exit_code = -1;  // -1 when the shell did not end normally
+  std::string text;    // its standard output
+};
+
+// Runs a shell command line and gives back what it wrote and how it ended.
+inline CommandOutput RunCommand(const std::string& command) {
+  CommandOutput out;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
   char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+  const int status = ::pclose(pipe);
+  out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
 
 inline bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-// Runs the editor in `cwd` with standard input from /dev/null and standard
-// output on a pipe; at most 20 seconds.
-inline ProgramRun RunEditorOnPipes(const std::vector<std::string>& args, const std::string& cwd,
-                                   const std::map<std::string, std::string>& env) {
-  std::string command = "cd " + ShellQuote(cwd) + " && ";
-  for (const auto& [name, value] : env) command += name + "=" + ShellQuote(value) + " ";
-  command += "timeout 20 " + ShellQuote(EditorProgram());
-  for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " </dev/null 2>&1; echo \"<exit $?>\"";
-  ProgramRun run;
-  run.out = Capture(command);
-  std::size_t mark = run.out.rfind("<exit ");
-  if (mark != std::string::npos) {
-    run.exit_code = std::stoi(run.out.substr(mark + 6));
-    run.out.erase(mark);
-  }
-  return run;
-}
-
 class TmuxSession {
  public:
-  // Starts `args` of the editor in `cwd` (a directory the test owns, which
-  // also receives the start script and the exit code).
-  TmuxSession(const std::vector<std::string>& args, const std::string& cwd,
-              const std::map<std::string, std::string>& env)
-      : socket_("ostusred-test-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++)),
+  // Starts `program` with `args` in `cwd` (a directory the test owns, which
+  // also receives the start script and the exit code), with `env` exported.
+  TmuxSession(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::map<std::string, std::string>& env)
+      : socket_("ostrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++)),
         exit_file_(cwd + "/exit.code") {
     std::string script = cwd + "/run.sh";
     std::ofstream out(script);
@@ -88,25 +69,35 @@ class TmuxSession {
     for (const auto& [name, value] : env) {
       out << "export " << name << "=" << ShellQuote(value) << "\n";
     }
-    out << "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n";
-    out << ShellQuote(EditorProgram());
+    out << ShellQuote(program);
     for (const std::string& a : args) out << " " << ShellQuote(a);
     out << "\necho $? > " << ShellQuote(exit_file_) << "\n";
     out.close();
-    Tmux("-f /dev/null new-session -d -s ed -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(script)));
+    started_ = RunCommand(Tmux("-f /dev/null new-session -d -s ed -x 80 -y 25 " +
+                               ShellQuote("sh " + ShellQuote(script))))
+                   .exit_code == 0;
   }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
-  ~TmuxSession() { Tmux("kill-server"); }
+  ~TmuxSession() { (void)RunCommand(Tmux("kill-server")); }
 
-  // Keys by tmux name: "PageDown", "PageUp", "Escape", "Enter", "Tab", "Up",
-  // "Down", "Space", "M-d" ...
-  void Send(const std::string& key) { Tmux("send-keys -t ed " + ShellQuote(key)); }
+  // Whether tmux took the session.
+  [[nodiscard]] bool Started() const { return started_; }
+
+  // One key by tmux name: "PageDown", "PageUp", "Escape", "Enter", "Tab",
+  // "Up", "Down", "Space", "M-d" ...
+  void Send(const std::string& key) const {
+    (void)RunCommand(Tmux("send-keys -t ed " + ShellQuote(key)));
+  }
   // Typed characters.
-  void Type(const std::string& text) { Tmux("send-keys -t ed -l " + ShellQuote(text)); }
+  void Type(const std::string& text) const {
+    (void)RunCommand(Tmux("send-keys -t ed -l " + ShellQuote(text)));
+  }
 
   // The window's 25 lines as text (UTF-8).
-  [[nodiscard]] std::string Screen() const { return Tmux("capture-pane -p -t ed"); }
+  [[nodiscard]] std::string Screen() const {
+    return RunCommand(Tmux("capture-pane -p -t ed")).text;
+  }
 
   // Waits until the window shows `text`, at most `seconds`; false when it
   // never does.
@@ -147,12 +138,13 @@ class TmuxSession {
     static int counter = 0;
     return counter;
   }
-  std::string Tmux(const std::string& arguments) const {
-    return Capture("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
+  [[nodiscard]] std::string Tmux(const std::string& arguments) const {
+    return "tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null";
   }
 
   std::string socket_;
   std::string exit_file_;
+  bool started_ = false;
 };
 
 }  // namespace ostrel::test
