@@ -120,7 +120,7 @@ TEST_F(OstusredOnTerminal, PagingWrapsAroundAndDeletionCompactsTheFile) {
 TEST_F(OstusredOnTerminal, BoardSelectionAndFieldEditsReachTheRecord) {
   EditorBoard board;
   std::vector<DoorUser> users = SampleUsers(2);
-  for (int b = 1; b <= kBoardCount; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
+  for (int b = 1; b <= kMaxBoards; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
   users[0].SetOwnMail(3, false);
   board.WriteUsers(users);
   TmuxSession s = EditorOnTerminal({kConfigArg}, board.Root(),  // MESSAGES.RA through RA
