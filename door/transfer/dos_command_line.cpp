@@ -107,7 +107,8 @@ std::vector<std::string> ExpandDosWildcard(const std::string& host_dir, std::str
 ChildCommand TranslateCommandLine(const DosPaths& paths, std::string_view line,
                                   const std::string& default_working_dir) {
   ChildCommand command;
-  std::vector<bool> is_path;  // per argument: a resolved DOS path
+  std::vector<bool> is_path;       // per argument: a resolved DOS path
+  std::vector<std::string> named;  // the single files named so far
   const std::vector<std::string> words = SplitCommandLine(line);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -131,6 +132,13 @@ ChildCommand TranslateCommandLine(const DosPaths& paths, std::string_view line,
         slash == std::string::npos ? std::string_view(host) : std::string_view(host).substr(slash + 1);
     if (HasWildcard(leaf)) {
       std::vector<std::string> found = ExpandDosWildcard(dir, leaf);
+      // A file already named on the line (the archive being written) is
+      // not added again: an archiver that expands its own wildcards skips
+      // its archive, and lha and arj would otherwise pack the old packet
+      // into the new one.
+      std::erase_if(found, [&](const std::string& f) {
+        return std::find(named.begin(), named.end(), f) != named.end();
+      });
       if (!found.empty()) {
         if (dir == "/") {
           for (std::string& f : found) f.erase(0, 1);  // "//NAME" -> "/NAME"
@@ -142,6 +150,7 @@ ChildCommand TranslateCommandLine(const DosPaths& paths, std::string_view line,
     }
     command.arguments.push_back(host);
     is_path.push_back(true);
+    named.push_back(host);
   }
   if (command.working_dir.empty()) command.working_dir = default_working_dir;
   RelativeTo(command.working_dir, command.arguments, is_path);

@@ -14,7 +14,8 @@
 //     rest of its part, `?` one character or nothing at the part's end; so
 //     `*.*` matches every file, with or without an extension, and `*` only
 //     files without one. Only regular files match; the names come sorted;
-//     when nothing matches the (resolved) argument is left as it is;
+//     when nothing matches the (resolved) argument is left as it is; a
+//     file named by an earlier argument (the archive) is left out;
 //   - a last argument that is a DOS path ending in `\` is the DOS archivers'
 //     "extract here": it becomes the child's working directory and is not
 //     passed as an argument.

@@ -69,9 +69,12 @@ TEST(DosCommandLine, ExpandsWildcardsAndResolvesPaths) {
                                        work + "/messages.dat"));
   EXPECT_EQ(c.working_dir, "");
 
-  // In the working directory: bare names.
-  c = TranslateCommandLine(paths, "a C:\\WORK\\BBS.QWK C:\\WORK\\*.DAT", work);
-  EXPECT_THAT(c.arguments, ElementsAre("a", "BBS.QWK", "CONTROL.DAT", "messages.dat"));
+  // In the working directory: bare names. The archive itself, left from
+  // an earlier run, is not packed into the new one.
+  drive.WriteFile("Work/BBS.QWK", "old packet");
+  c = TranslateCommandLine(paths, "a C:\\WORK\\BBS.QWK C:\\WORK\\*.*", work);
+  EXPECT_THAT(c.arguments,
+              ElementsAre("a", "BBS.QWK", "1.NDX", "CONTROL.DAT", "DOOR.ID", "NOEXT", "messages.dat"));
   EXPECT_EQ(c.working_dir, work);
 
   // No match: the resolved pattern stays; a word that is no DOS path and a
