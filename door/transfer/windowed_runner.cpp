@@ -1,6 +1,12 @@
 // `WindowedRunner` and the archiver runs: a child's output drawn in a window.
 #include "door/transfer/windowed_runner.hpp"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 #include "door/transfer/child_process.hpp"
 #include "door/transfer/dos_command_line.hpp"
 #include "platform/ansi_parser.hpp"
@@ -40,6 +46,32 @@ constexpr Rect kArchiverArea{2, 13, 79, 23};
 constexpr std::uint8_t kArchiverAttribute = 0x1F;
 constexpr std::uint8_t kTitleAttribute = 0x70;
 constexpr std::uint8_t kClearedAttribute = 0x0F;
+
+// The names in a host directory.
+std::set<std::string> EntriesOf(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.insert(it->path().filename().string());
+  }
+  return names;
+}
+
+// What an unpacker left in the work directory besides plain files: an
+// archive can hold symbolic links (which would let the door read or write
+// files elsewhere through them) and directory parts. Whatever new entry is
+// not a regular file is removed; a symbolic link is removed itself, never
+// followed.
+void KeepOnlyPlainFiles(const std::string& dir, const std::set<std::string>& before) {
+  for (const std::string& name : EntriesOf(dir)) {
+    if (before.contains(name)) continue;
+    const std::string path = dir + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+}
 
 }  // namespace
 
@@ -119,6 +151,7 @@ std::int32_t RunArchiver(TextScreen& screen, const DosPaths& paths, const Archiv
                    compress ? " Compression Window " : " Uncompress Window ", kTitleAttribute);
 
   std::int32_t result = 1;
+  const std::set<std::string> before = EntriesOf(run.work_dir);
   WindowedRunner runner(screen, paths);
   runner.SetWorkingDirectory(run.work_dir);
   if (!run.program.empty() && runner.PrepareSwap("OSTREL.SWP")) {
@@ -126,6 +159,7 @@ std::int32_t RunArchiver(TextScreen& screen, const DosPaths& paths, const Archiv
       result = runner.ExitCode();
     }
     runner.ReleaseSwap();
+    if (!compress && !run.work_dir.empty()) KeepOnlyPlainFiles(run.work_dir, before);
   }
   screen.FillRect(kArchiverArea, ' ', kClearedAttribute);
   return result;

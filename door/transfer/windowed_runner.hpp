@@ -88,7 +88,10 @@ struct ArchiverRun {
 // Clears columns 2..79, rows 13..23 to white on blue and frames them with
 // " Compression Window " (frame 0x1D) or " Uncompress Window " (frame 0x1E),
 // title in 0x70; runs the archiver in columns 3..78, rows 14..22, 0x1F;
-// clears the area to 0x0F. Gives the `TransferResult`: the archiver's exit
+// clears the area to 0x0F. After unpacking, every new entry of the work
+// directory that is not a regular file (a symbolic link, a directory from
+// a stored path) is removed: only plain files come out of a reply packet.
+// Gives the `TransferResult`: the archiver's exit
 // code when it ran, 1 when it did not (no run prepared, program missing or
 // not startable).
 std::int32_t RunArchiver(TextScreen& screen, const DosPaths& paths, const ArchiverRun& run);

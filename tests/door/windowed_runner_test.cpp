@@ -109,6 +109,46 @@ TEST(ArchiverRuns, PackAndUnpackWithRealArchivers) {
   }
 }
 
+// A reply packet can hold symbolic links and stored directories; only the
+// plain files stay in the work directory, and nothing lands outside it.
+TEST(ArchiverRuns, UnpackingKeepsOnlyPlainFilesInTheWorkDirectory) {
+  struct Case {
+    const char* name;
+    const char* make;  // shell command run in the source directory
+    PackerDef packer;
+  };
+  const Case cases[] = {
+      {"zip", "zip -q -y ../OUT/OSTREL.REP OSTREL.MSG LINK.MSG sub/B.MSG",
+       Packer("ZIP.EXE", "-j -q", "UNZIP.EXE", "-o -j -qq")},
+      {"lha", "lha aq ../OUT/OSTREL.REP OSTREL.MSG LINK.MSG sub/B.MSG",
+       Packer("LHA.EXE", "a", "LHA.EXE", "ef")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDrive drive;
+    const DosPaths paths = drive.Paths();
+    drive.MakeDir("SRC/sub");
+    drive.MakeDir("OUT");
+    drive.WriteFile("SECRET.TXT", "not for the caller");
+    drive.WriteFile("SRC/OSTREL.MSG", "reply");
+    drive.WriteFile("SRC/sub/B.MSG", "deeper");
+    std::filesystem::create_symlink(drive.Host("SECRET.TXT"), drive.Host("SRC/LINK.MSG"));
+    const std::string make = "cd '" + drive.Host("SRC") + "' && " + c.make + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+
+    TextScreen screen;
+    RunArchiver(screen, paths,
+                ArchiverRun{ArchiverUse::kDecompress, paths.FindProgram(c.packer.UnpackProgram()),
+                            DecompressCommandLine(c.packer, "C:\\OUT\\", "OSTREL", "C:\\OUT"),
+                            drive.Host("OUT")});
+    for (const auto& entry : std::filesystem::directory_iterator(drive.Host("OUT"))) {
+      EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+    }
+    EXPECT_EQ(drive.ReadFile("OUT/OSTREL.MSG"), "reply");
+    EXPECT_EQ(drive.ReadFile("SECRET.TXT"), "not for the caller");
+  }
+}
+
 TEST(ArchiverRuns, DamagedArchiveGivesTheArchiversExitCode) {
   ScratchDrive drive;
   const DosPaths paths = drive.Paths();
