@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/confedit/editor_harness.hpp"
+#include "tests/platform/run_command.hpp"
 #include "tests/platform/tmux_session.hpp"
 
 namespace ostrel {

@@ -3,6 +3,7 @@
 // for byte, the selection rules, both limits, received marks, pointers, the
 // progress display and the S abort.
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 #include "formats/ndx.hpp"
 #include "formats/qwk_header.hpp"
 #include "formats/qwk_producer.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/day_number.hpp"
 #include "platform/record_file.hpp"
 #include "tests/door/session_fixture.hpp"
+#include "tools/demo_board.hpp"
 
 namespace ostrel {
 namespace {
@@ -522,6 +525,92 @@ TEST_F(MessageExportTest, ClearingTakesBackEveryMarkHoweverMany) {
   for (std::int64_t p = 0; p < 60; ++p) EXPECT_FALSE(Received(p)) << p;
   // The headers are otherwise as written.
   EXPECT_EQ(session_->message_base->ReadHeader(0).MsgAttr(), AttrLocal);
+}
+
+// A scan of a demo-builder base (kludges, private mail, mail
+// to and from the caller, deleted entries, pointers half way) with every
+// board in all-mail mode and own mail on boards 1 to 5, checked against a
+// plain walk of the base's files.
+TEST_F(MessageExportTest, ScansADemoBoardLikeAPlainWalkOfItsFiles) {
+  DemoBoardOptions options;
+  options.messages = 400;
+  const DemoBoard demo = BuildDemoBoard(drive_ / "DEMO", options);
+  const std::string base = drive_ / "DEMO/RA/MSGBASE";
+  session_->message_base = std::make_unique<MessageBase>(base, clock_);
+  session_->exit_info.SetUserRecord(kDemoCallerUserRecord);
+  session_->msg_limit = 32000;
+  session_->conf_msg_limit = 32000;
+  for (int board = 1; board <= kHudsonBoards; ++board) {
+    session_->boards[board].sysop_security = board == 3 ? 50 : 100;
+    Select(board, 'A', board <= 5);
+  }
+  const MessageBase& mb = *session_->message_base;
+  const LastReadRecord pointers = mb.ReadLastRead(kDemoCallerUserRecord);
+  const std::vector<MsgIdxRecord> index = mb.ReadIndex();
+
+  // The plain walk: new (the pointer moving up as messages are taken),
+  // then to the caller, from the caller with own mail, or all mail with the
+  // private rule.
+  LastReadRecord walk = pointers;
+  std::vector<std::int16_t> expected;
+  std::vector<std::int64_t> to_caller;
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    const MsgIdxRecord& e = index[i];
+    if (e.MsgNum() <= static_cast<std::int16_t>(walk.LastRead(e.Board()))) continue;
+    const MsgHdrRecord h = mb.ReadHeader(static_cast<std::int64_t>(i));
+    const auto me = [](std::string name) {
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      return UpperCase(name) == "ANN CALLER";
+    };
+    const bool to_me = me(h.WhoTo());
+    const bool from_me = me(h.WhoFrom());
+    bool take = false;
+    if (to_me) {
+      take = true;
+      to_caller.push_back(static_cast<std::int64_t>(i));
+    } else if (from_me) {
+      take = e.Board() <= 5;
+    } else {
+      take = !h.HasAttr(AttrPrivate) || e.Board() == 3;
+    }
+    if (!take) continue;
+    expected.push_back(e.MsgNum());
+    walk.SetLastRead(e.Board(), static_cast<std::uint16_t>(e.MsgNum()));
+  }
+  ASSERT_FALSE(to_caller.empty());
+
+  const MessageScanResult result = Scan();
+  EXPECT_EQ(ExportedNumbers(), expected);
+  EXPECT_EQ(result.exported, static_cast<int>(expected.size()));
+  for (int board = 1; board <= kHudsonBoards; ++board) {
+    EXPECT_EQ(session_->last_read.LastRead(board), walk.LastRead(board)) << board;
+  }
+  for (std::int64_t position : to_caller) EXPECT_TRUE(Received(position)) << position;
+  EXPECT_EQ(session_->received_marks.size(), to_caller.size());
+
+  // No control line survives; every NDX record points at a header of its
+  // board; PERSONAL.NDX lists exactly the messages to the caller.
+  std::map<std::uint32_t, const Exported*> by_block;
+  const std::vector<Exported> msgs = ReadMessages();
+  int personal = 0;
+  for (const Exported& m : msgs) {
+    EXPECT_EQ(m.text.find('\x01'), std::string::npos);
+    by_block[m.block] = &m;
+    if (m.header.To() == "ANN CALLER") ++personal;
+  }
+  std::size_t listed = 0;
+  for (int board = 1; board <= kHudsonBoards; ++board) {
+    const std::string name = fmt::format("{:03}.NDX", board);
+    if (!HasWorkFile(name)) continue;
+    for (const auto& [block, conf] : ReadNdx(name)) {
+      ASSERT_EQ(by_block.count(static_cast<std::uint32_t>(block)), 1U) << name;
+      EXPECT_EQ(by_block[static_cast<std::uint32_t>(block)]->header.ConfNumber(), board);
+      EXPECT_EQ(conf, board);
+      ++listed;
+    }
+  }
+  EXPECT_EQ(listed, msgs.size());
+  EXPECT_EQ(ReadNdx("PERSONAL.NDX").size(), static_cast<std::size_t>(personal));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/run_command.hpp"
 #include "tests/platform/tmux_session.hpp"
 #include "tests/useredit/editor_fixture.hpp"
 
