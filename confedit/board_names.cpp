@@ -26,7 +26,7 @@ std::optional<LocatedFile> FindMessagesRa(const DosPaths& paths,
 }
 
 std::vector<std::string> ReadBoardNames(const std::string& host_path) {
-  std::vector<std::string> names(kBoardCount);
+  std::vector<std::string> names(kMaxBoards);
   RecordFile file;
   if (file.TryOpen(host_path, BoardRecord::kSize, OpenMode::kRead) != 0) return names;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -126,7 +126,7 @@ void RunBoardToggles(EditorContext& editor) {
                     .window = WindowOptions{.inside = Rect{5, 3, 45, 22},
                                             .header = " Pick Board ",
                                             .footer = " ESC=Exit "},
-                    .item_count = kBoardCount,
+                    .item_count = kMaxBoards,
                     .item_width = 40,
                     .item_text = [&messages_ra](int board) {
                       return BoardItemText(messages_ra, board);

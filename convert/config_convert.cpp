@@ -81,7 +81,7 @@ DoorConfig ConvertConfig(const Config30& old) {
   for (int n = 1; n <= kExtProtocolCount; ++n) {
     cfg.SetExtProtocol(n, ConvertProtocol(old.ExtProtocol(n)));
   }
-  for (int b = 1; b <= kBoardCount; ++b) {
+  for (int b = 1; b <= kMaxBoards; ++b) {
     cfg.SetLoBitFilter(b, old.LoBitFilter(b));
     cfg.SetHiBitFilter(b, old.HiBitFilter(b));
     cfg.SetStripTaglines(b, old.StripTaglines(b));

@@ -8,7 +8,7 @@
 namespace ostrel {
 
 static_assert(DoorUser::kSelected == User30::kBoardFlagsOffset);
-static_assert(DoorUser::kOwnMail + kBoardCount == DoorUser::kSelected + User30::kBoardFlagsSize);
+static_assert(DoorUser::kOwnMail + kMaxBoards == DoorUser::kSelected + User30::kBoardFlagsSize);
 
 DoorUser ConvertUser(const User30& old) {
   DoorUser user;  // all zero bytes: SavedPointers 0, NetStatus off

@@ -1,3 +1,5 @@
+// MESSAGES.RA read into the door's board table. A table is replaced only
+// by a whole one: a file too short for all 200 boards leaves it as it was.
 #include "formats/board.hpp"
 
 #include "platform/dos_error.hpp"

@@ -34,7 +34,11 @@
 
 namespace ostrel {
 
+// Boards are numbered 1 to 200 wherever the board and the door store them:
+// MESSAGES.RA, the door's configuration and every caller record.
 inline constexpr int kMaxBoards = 200;
+
+inline constexpr bool IsBoardNumber(int board) { return board >= 1 && board <= kMaxBoards; }
 
 enum BoardType : std::uint8_t {
   kBoardLocal = 0,
@@ -129,7 +133,7 @@ struct BoardEntry {
 // from a file check it with IsBoardNumber first.
 class BoardTable {
  public:
-  [[nodiscard]] static bool IsBoardNumber(int board) { return board >= 1 && board <= kMaxBoards; }
+  [[nodiscard]] static bool IsBoardNumber(int board) { return ostrel::IsBoardNumber(board); }
 
   [[nodiscard]] const BoardEntry& operator[](int board) const;
   [[nodiscard]] BoardEntry& operator[](int board);

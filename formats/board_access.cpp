@@ -1,3 +1,5 @@
+// The access rules for message boards and file areas, decided from the
+// caller's level and flag sets alone; nothing here reads a file.
 #include "formats/board_access.hpp"
 
 #include "formats/board.hpp"

@@ -1,3 +1,5 @@
+// The search for the board's shared files: current directory first, then
+// the RA directory, then the board's system directory.
 #include "formats/board_files.hpp"
 
 #include <optional>

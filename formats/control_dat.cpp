@@ -1,3 +1,5 @@
+// CONTROL.DAT written from the values the caller hands in; the text is
+// built whole in memory before the file is written.
 #include "formats/control_dat.hpp"
 
 #include <fmt/format.h>

@@ -84,7 +84,7 @@ DoorConfig DoorConfig::Defaults(std::span<const std::string> board_names) {
   config.SetVersion(kConfigLayoutVersion);
   for (int m = 1; m <= kPackerCount; ++m) config.SetPacker(m, DefaultPacker(m));
   for (int p = 1; p <= kExtProtocolCount; ++p) config.SetExtProtocol(p, DefaultProtocol(p));
-  for (int b = 1; b <= kBoardCount; ++b) {
+  for (int b = 1; b <= kMaxBoards; ++b) {
     std::size_t i = static_cast<std::size_t>(b - 1);
     if (i < board_names.size()) config.SetConfShortName(b, board_names[i]);  // cut to 10
     config.SetLoBitFilter(b, true);

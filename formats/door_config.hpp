@@ -50,17 +50,18 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/board.hpp"
 #include "platform/bytes.hpp"
 #include "platform/record_file.hpp"
 
 namespace ostrel {
 
-inline constexpr int kBoardCount = 200;
+// The old name of kMaxBoards, left while the door's session code still
+// uses it.
+inline constexpr int kBoardCount = kMaxBoards;
 inline constexpr int kBulletinCount = 30;
 inline constexpr int kPackerCount = 3;
 inline constexpr int kExtProtocolCount = 4;
-
-inline constexpr bool IsBoardNumber(int board) { return board >= 1 && board <= kBoardCount; }
 
 // One compression method (an external archiver), 139 bytes.
 //

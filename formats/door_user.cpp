@@ -68,20 +68,20 @@ void DoorUser::SetSavedPointer(int board, std::uint16_t msg_num) {
   PutU16(span(), kSavedPointers + 2 * static_cast<std::size_t>(board - 1), msg_num);
 }
 
-std::array<std::uint16_t, kBoardCount> DoorUser::SavedPointers() const {
-  std::array<std::uint16_t, kBoardCount> out{};
-  for (int b = 1; b <= kBoardCount; ++b) out[static_cast<std::size_t>(b - 1)] = SavedPointer(b);
+std::array<std::uint16_t, kMaxBoards> DoorUser::SavedPointers() const {
+  std::array<std::uint16_t, kMaxBoards> out{};
+  for (int b = 1; b <= kMaxBoards; ++b) out[static_cast<std::size_t>(b - 1)] = SavedPointer(b);
   return out;
 }
 
-void DoorUser::SetSavedPointers(const std::array<std::uint16_t, kBoardCount>& pointers) {
-  for (int b = 1; b <= kBoardCount; ++b) SetSavedPointer(b, pointers[static_cast<std::size_t>(b - 1)]);
+void DoorUser::SetSavedPointers(const std::array<std::uint16_t, kMaxBoards>& pointers) {
+  for (int b = 1; b <= kMaxBoards; ++b) SetSavedPointer(b, pointers[static_cast<std::size_t>(b - 1)]);
 }
 
 DoorUser NewDoorUser(std::string_view caller_name, const DoorConfig& config) {
   DoorUser user;  // all zero: boards off, pointers 0, NetStatus off
   user.SetUserName(caller_name);
-  for (int b = 1; b <= kBoardCount; ++b) {
+  for (int b = 1; b <= kMaxBoards; ++b) {
     bool required = config.IsRequiredConf(b);
     user.SetSelected(b, required);
     user.SetAllMail(b, required);
@@ -96,7 +96,7 @@ DoorUser NewDoorUser(std::string_view caller_name, const DoorConfig& config) {
 
 void ApplyStartOfCallRules(DoorUser& user, const DoorConfig& config,
                            const std::function<bool(int board)>& may_read) {
-  for (int b = 1; b <= kBoardCount; ++b) {
+  for (int b = 1; b <= kMaxBoards; ++b) {
     if (config.IsRequiredConf(b)) user.SetScanMode(b, ScanMode::kAllMail);
     if (!may_read(b)) {
       user.SetSelected(b, false);

@@ -82,8 +82,8 @@ struct DoorUser : ByteImage<1245> {
 
   std::uint16_t SavedPointer(int board) const;
   void SetSavedPointer(int board, std::uint16_t msg_num);
-  std::array<std::uint16_t, kBoardCount> SavedPointers() const;
-  void SetSavedPointers(const std::array<std::uint16_t, kBoardCount>& pointers);
+  std::array<std::uint16_t, kMaxBoards> SavedPointers() const;
+  void SetSavedPointers(const std::array<std::uint16_t, kMaxBoards>& pointers);
 
   bool IncludeBulletins() const { return GetFlag(span(), kIncludeBulletins); }
   bool IncludeNewFiles() const { return GetFlag(span(), kIncludeNewFiles); }

@@ -1,3 +1,5 @@
+// DORINFO1.DEF parsed into the drop-file values. A damaged file gives a
+// result naming the line at fault and leaves the values as they were.
 #include "formats/dorinfo.hpp"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// FILES.BBS read into its lines: a file name with its description, more
+// description for the file above, or an empty line.
 #include "formats/files_bbs.hpp"
 
 #include "platform/record_file.hpp"

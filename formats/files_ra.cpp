@@ -1,3 +1,5 @@
+// FILES.RA read into the door's table of download areas, and read afresh
+// whole for the new-files scans. Every area directory ends in a backslash.
 #include "formats/files_ra.hpp"
 
 #include "platform/dos_error.hpp"

@@ -1,3 +1,5 @@
+// The flag test and the conversions between a flag byte and its eight
+// "X"/"-" characters.
 #include "formats/flag_sets.hpp"
 
 #include <cstddef>

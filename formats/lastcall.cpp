@@ -1,3 +1,4 @@
+// The newest call in LASTCALL.BBS: the last whole record of the file.
 #include "formats/lastcall.hpp"
 
 #include "platform/record_file.hpp"

@@ -1,3 +1,5 @@
+// LIMITS.CTL searched for the line of one security level, and that line's
+// words read as ratios and daily limits.
 #include "formats/limits_ctl.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Whole numbers to and from MBF singles: numbers below 2^24 are stored
+// exactly; larger ones keep their 24 highest bits.
 #include "formats/mbf.hpp"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The QWK index record: a block number as an MBF single and the
+// conference byte.
 #include "formats/ndx.hpp"
 
 #include <algorithm>

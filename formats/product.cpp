@@ -1,3 +1,4 @@
+// Texts the product writes in its own way: names in proper case.
 #include "formats/product.hpp"
 
 #include "platform/ascii_case.hpp"

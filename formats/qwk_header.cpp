@@ -1,3 +1,6 @@
+// The 128-byte QWK header block composed from fields and read back. Text
+// fields are always padded with spaces; numbers that are not plain decimal
+// read as 0, never as a guess.
 #include "formats/qwk_header.hpp"
 
 #include <algorithm>

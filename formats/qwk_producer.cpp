@@ -1,3 +1,5 @@
+// Block 1 of MESSAGES.DAT, built from the product's name; always exactly
+// one block.
 #include "formats/qwk_producer.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The reader of a reply file's messages, one header block and its text at
+// a time; a reply cut short by the end of the file is reported, not
+// returned.
 #include "formats/qwk_reply.hpp"
 
 #include "platform/dos_error.hpp"

@@ -1,3 +1,4 @@
+// SYSINFO.BBS read: its one record, or the DOS number of the failure.
 #include "formats/sysinfo.hpp"
 
 #include "platform/record_file.hpp"

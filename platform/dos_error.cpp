@@ -1,3 +1,5 @@
+// The table of DOS failure numbers and their texts, errno mapped to the
+// number a DOS program would have seen, and the run-time error's report.
 #include "platform/dos_error.hpp"
 
 #include <cerrno>

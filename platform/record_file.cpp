@@ -1,3 +1,6 @@
+// RecordFile on POSIX descriptors: a read or write carries on until the
+// whole record has moved (or the file ends) and reports a DOS failure
+// number for anything less.
 #include "platform/record_file.hpp"
 
 #include <cerrno>

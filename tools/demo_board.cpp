@@ -1,3 +1,5 @@
+// Writes the demo board's files: the board's lists, the message base with
+// its indexes, the door's own files and the download areas.
 #include "tools/demo_board.hpp"
 
 #include <sys/stat.h>

@@ -55,6 +55,15 @@ struct PerCallFlags {
   std::vector<int> conf_page_starts;
 };
 
+// A message the export marked received: its number and where its header
+// lies in MSGHDR.BBS. Kept so that the marks can be cleared again when the
+// packet never reaches the caller.
+struct ReceivedMark {
+  std::int16_t msg_num = 0;
+  std::int64_t position = 0;
+  bool operator==(const ReceivedMark&) const = default;
+};
+
 struct Session {
   Session(DoorIo& io_in, Clock& clock_in, Console& console_in, const DosPaths& paths_in,
           std::vector<std::string> args_in)
@@ -106,6 +115,9 @@ struct Session {
   // ---- Per call ----------------------------------------------------------------
   char menu_command = ' ';
   PerCallFlags flags;
+  // Every message marked received by the export since the marks were last
+  // cleared, however many.
+  std::vector<ReceivedMark> received_marks;
 
   // The caller as the board access rule sees them.
   [[nodiscard]] CallerAccess Access() const;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/session/end_texts.hpp"
+#include "door/session/page_chat.hpp"
 #include "door/session/work_dir.hpp"
 #include "platform/text_screen.hpp"
 
@@ -75,7 +76,7 @@ void ShowGoodbyeBox(Session& session) {
   DoorIo& io = session.io;
   const std::string indent(24, ' ');
   const std::string bar(31, static_cast<char>(205));
-  io.ClearScreen();
+  ClearScreenMarked(session);
   for (int i = 0; i < 3; ++i) io.NewLine();
   io.WriteText(kBlack, kBlack, false, indent);
   io.WriteLine(kBlue, kDarkGrey, false,

@@ -94,7 +94,7 @@ void LoadConfigRa(Session& session) {
 // Step 19.
 void ShowWelcome(Session& session) {
   DoorIo& io = session.io;
-  io.ClearScreen();
+  ClearScreenMarked(session);
   if (session.TextScreenExists("OSTWELC")) {
     io.ShowTextFile(MakeAttribute(kLightGrey), 2, kYellow, "OSTWELC", session.text_path);
   } else {
@@ -108,7 +108,7 @@ void ShowWelcome(Session& session) {
   io.WriteText(kBlack, kLightGrey, false, std::string(33, ' ') + "<Press Enter>");
   while (io.ReadKey().Ascii() != kEnterKey) {
   }
-  io.ClearScreen();
+  ClearScreenMarked(session);
 }
 
 // Step 23: MESSAGES.RA into the board table.

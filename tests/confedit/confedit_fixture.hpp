@@ -17,17 +17,25 @@ namespace ostrel::test {
 // The whole file, empty when it cannot be read.
 inline ByteVec FileBytes(const std::string& path) { return ReadBytes(path).value_or(ByteVec{}); }
 
-// MESSAGES.RA with `count` records; board b is named "Board number b" (14
-// characters, so the short name is "Board numb"), board 200 "Last Board".
-inline void WriteMessagesRa(const std::string& path, int count = 200) {
+// The names of the fixture's boards: board b is "Board number b" (14
+// characters, so the short name is "Board numb"), board 7 is not used and
+// board 200 is "Last Board".
+inline std::vector<std::string> FixtureBoardNames() {
+  std::vector<std::string> names(kMaxBoards);
+  for (int b = 1; b < kMaxBoards; ++b) {
+    if (b != 7) names[static_cast<std::size_t>(b - 1)] = "Board number " + std::to_string(b);
+  }
+  names[kMaxBoards - 1] = "Last Board";
+  return names;
+}
+
+// MESSAGES.RA with the first `count` of the fixture's boards.
+inline void WriteMessagesRa(const std::string& path, int count = kMaxBoards) {
+  const std::vector<std::string> names = FixtureBoardNames();
   ByteVec data;
   for (int b = 1; b <= count; ++b) {
     BoardRecord record;
-    if (b == 200) {
-      record.SetName("Last Board");
-    } else if (b != 7) {  // board 7 is not used
-      record.SetName("Board number " + std::to_string(b));
-    }
+    if (b <= kMaxBoards) record.SetName(names[static_cast<std::size_t>(b - 1)]);
     data.insert(data.end(), record.bytes.begin(), record.bytes.end());
   }
   WriteBytes(path, data);
@@ -36,6 +44,16 @@ inline void WriteMessagesRa(const std::string& path, int count = 200) {
 inline void WriteConfigRa(const std::string& path) {
   ConfigRa config;
   WriteBytes(path, ByteVec(config.bytes.begin(), config.bytes.end()));
+}
+
+// The editor's board in `dir`: c/ stands for drive C: with CONFIG.RA and
+// MESSAGES.RA in C:\RA, and bin/ holds a zip program for the PATH.
+inline void MakeEditorBoard(const TempDir& dir) {
+  MakeDir(dir / "c/RA");
+  MakeDir(dir / "bin");
+  MakeFile(dir / "bin/zip", "#!/bin/sh\n", 0755);
+  WriteConfigRa(dir / "c/RA/CONFIG.RA");
+  WriteMessagesRa(dir / "c/RA/MESSAGES.RA");
 }
 
 // Environment lookups from a fixed table, for DosPaths.

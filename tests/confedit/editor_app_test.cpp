@@ -17,15 +17,6 @@ constexpr KeyCode kEsc = KeyCode::kEscape;
 constexpr KeyCode kTab = KeyCode::kTab;
 constexpr KeyCode kEnter = KeyCode::kEnter;
 
-std::vector<std::string> HarnessBoardNames() {
-  std::vector<std::string> names(200);
-  for (int b = 1; b < 200; ++b) {
-    if (b != 7) names[static_cast<std::size_t>(b - 1)] = "Board number " + std::to_string(b);
-  }
-  names[199] = "Last Board";
-  return names;
-}
-
 DoorConfig ConfigOf(const ByteVec& bytes) {
   DoorConfig config;
   EXPECT_GE(bytes.size(), DoorConfig::kSize);
@@ -43,7 +34,7 @@ TEST(EditorApp, NewFileHoldsDefaultsOnlyAfterSaveAndExit) {
       EXPECT_EQ(h.ConfigBytes().size(), 0u);  // created empty, never written
       continue;
     }
-    const DoorConfig expected = DoorConfig::Defaults(HarnessBoardNames());
+    const DoorConfig expected = DoorConfig::Defaults(test::FixtureBoardNames());
     EXPECT_EQ(h.ConfigBytes(), BytesOf(expected));
     EXPECT_EQ(expected.ConfShortName(1), "Board numb");
     EXPECT_EQ(expected.ConfShortName(7), "");
@@ -62,7 +53,7 @@ TEST(EditorApp, ShortFileIsReplacedBySaveAndEmptiedByExitNoSave) {
       EXPECT_EQ(h.ConfigBytes().size(), 0u);
       continue;
     }
-    DoorConfig expected = DoorConfig::Defaults(HarnessBoardNames());
+    DoorConfig expected = DoorConfig::Defaults(test::FixtureBoardNames());
     expected.SetSysopName("john Doe-Smith");  // "x": upper case after a blank or hyphen
     EXPECT_EQ(h.ConfigBytes(), BytesOf(expected));
   }

@@ -95,13 +95,7 @@ class RowOneClock final : public Clock {
 
 class EditorHarness {
  public:
-  EditorHarness() : cwd_(dir_.Path()) {
-    MakeDir(dir_ / "c/RA");
-    MakeDir(dir_ / "bin");
-    MakeFile(dir_ / "bin/zip", "#!/bin/sh\n", 0755);
-    WriteConfigRa(dir_ / "c/RA/CONFIG.RA");
-    WriteMessagesRa(dir_ / "c/RA/MESSAGES.RA");
-  }
+  EditorHarness() : cwd_(dir_.Path()) { MakeEditorBoard(dir_); }
 
   [[nodiscard]] const TempDir& Dir() const { return dir_; }
   [[nodiscard]] std::string ConfigPath() const { return dir_ / "OSTREL.CFG"; }

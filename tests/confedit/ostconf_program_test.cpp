@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/confedit/editor_harness.hpp"
+#include "tests/platform/run_command.hpp"
 #include "tests/platform/tmux_session.hpp"
 
 namespace ostrel {
@@ -29,13 +30,7 @@ const std::string kProgram = std::string(OSTREL_BINARY_DIR) + "/confedit/ostconf
 // of its own once the test has put its files in place.
 class TmuxEditor {
  public:
-  TmuxEditor() {
-    test::MakeDir(dir_ / "c/RA");
-    test::MakeDir(dir_ / "bin");
-    test::MakeFile(dir_ / "bin/zip", "#!/bin/sh\n", 0755);
-    test::WriteConfigRa(dir_ / "c/RA/CONFIG.RA");
-    test::WriteMessagesRa(dir_ / "c/RA/MESSAGES.RA");
-  }
+  TmuxEditor() { test::MakeEditorBoard(dir_); }
 
   [[nodiscard]] const TempDir& Dir() const { return dir_; }
   [[nodiscard]] std::string ConfigPath() const { return dir_ / "OSTREL.CFG"; }
@@ -56,15 +51,6 @@ class TmuxEditor {
   TempDir dir_;
   std::optional<test::TmuxSession> session_;
 };
-
-std::vector<std::string> BoardNames() {
-  std::vector<std::string> names(200);
-  for (int b = 1; b < 200; ++b) {
-    if (b != 7) names[static_cast<std::size_t>(b - 1)] = "Board number " + std::to_string(b);
-  }
-  names[199] = "Last Board";
-  return names;
-}
 
 TEST(OstconfProgram, WithoutArgumentReportsUsageAndExitsOne) {
   const CommandOutput out = RunCommand(kProgram + " </dev/null");
@@ -94,7 +80,7 @@ TEST(OstconfProgram, CreatesTheDefaultFileOnSaveAndExit) {
   ASSERT_TRUE(s.WaitFor("Exit Options")) << s.Screen();
   s.Type("S");
   EXPECT_EQ(s.WaitExit(), 0);
-  EXPECT_EQ(test::FileBytes(editor.ConfigPath()), BytesOf(DoorConfig::Defaults(BoardNames())));
+  EXPECT_EQ(test::FileBytes(editor.ConfigPath()), BytesOf(DoorConfig::Defaults(test::FixtureBoardNames())));
 }
 
 TEST(OstconfProgram, ExitNoSaveKeepsTheFileAndSaveWritesTheEdits) {

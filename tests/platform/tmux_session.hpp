@@ -1,17 +1,14 @@
-// Test support for the full-screen programs run for real: shell command
-// lines with their output and exit code, and a program on a terminal of its
-// own, an 80 x 25 tmux window on a private tmux server, with keys sent by
-// name and the window's text read back.
+// Test support for the full-screen programs run for real: a program on a
+// terminal of its own, an 80 x 25 tmux window on a private tmux server, with
+// keys sent by name and the window's text read back.
 //
 // Every wait is bounded, so a program that hangs fails the test instead of
 // stopping the run; the private server is killed when the session goes.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -20,38 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/run_command.hpp"
+
 namespace ostrel::test {
-
-// Quotes a text for sh.
-inline std::string ShellQuote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-struct CommandOutput {
-  int exit_code = -1;  // -1 when the shell did not end normally
-  std::string text;    // its standard output
-};
-
-// Runs a shell command line and gives back what it wrote and how it ended.
-inline CommandOutput RunCommand(const std::string& command) {
-  CommandOutput out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
 
 inline bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 

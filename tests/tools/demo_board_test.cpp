@@ -20,6 +20,7 @@
 #include "formats/msg_consistency.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_path.hpp"
+#include "tests/platform/run_command.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace ostrel {
@@ -169,13 +170,9 @@ TEST(DemoBoard, ProgramPrintsTheDriveMapping) {
   test::TempDir dir;
   std::string command = std::string(OSTREL_BINARY_DIR) + "/tools/ostrel-demo-board '" +
                         dir.Path() + "/board' --remote 2400 --known-caller 2>/dev/null";
-  FILE* p = ::popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  ASSERT_EQ(::pclose(p), 0);
-  EXPECT_EQ(out, "export OSTREL_DRIVE_C='" + dir.Path() + "/board'\nexport RA='C:\\RA'\n");
+  const test::CommandOutput run = test::RunCommand(command);
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.text, "export OSTREL_DRIVE_C='" + dir.Path() + "/board'\nexport RA='C:\\RA'\n");
   EXPECT_EQ(FileSize(dir / "board/OSTREL/OSUSER.DAT"), 1245);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/run_command.hpp"
 #include "tests/platform/tmux_session.hpp"
 #include "tests/useredit/editor_fixture.hpp"
 
@@ -120,7 +121,7 @@ TEST_F(OstusredOnTerminal, PagingWrapsAroundAndDeletionCompactsTheFile) {
 TEST_F(OstusredOnTerminal, BoardSelectionAndFieldEditsReachTheRecord) {
   EditorBoard board;
   std::vector<DoorUser> users = SampleUsers(2);
-  for (int b = 1; b <= kBoardCount; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
+  for (int b = 1; b <= kMaxBoards; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
   users[0].SetOwnMail(3, false);
   board.WriteUsers(users);
   TmuxSession s = EditorOnTerminal({kConfigArg}, board.Root(),  // MESSAGES.RA through RA

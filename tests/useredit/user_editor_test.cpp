@@ -127,7 +127,7 @@ TEST(UserEditorScreen, BoardSelectionStoresTheMarksByTheTable) {
     SCOPED_TRACE(c.name);
     EditorBoard board;
     std::vector<DoorUser> users = SampleUsers(2);
-    for (int b = 1; b <= kBoardCount; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
+    for (int b = 1; b <= kMaxBoards; ++b) users[0].SetScanMode(b, ScanMode::kNotSelected);
     users[0].SetScanMode(3, c.start);
     users[0].SetOwnMail(3, c.own_start);
     board.WriteUsers(users);
