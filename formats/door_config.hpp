@@ -56,9 +56,6 @@
 
 namespace ostrel {
 
-// The old name of kMaxBoards, left while the door's session code still
-// uses it.
-inline constexpr int kBoardCount = kMaxBoards;
 inline constexpr int kBulletinCount = 30;
 inline constexpr int kPackerCount = 3;
 inline constexpr int kExtProtocolCount = 4;

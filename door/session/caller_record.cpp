@@ -54,8 +54,8 @@ void FindOrCreateCallerRecord(Session& session) {
   session.conf_setup_pending = true;
   session.user = NewDoorUser(session.caller_name, session.config);
   session.user_index = file.Append(session.user);
-  std::array<std::uint16_t, kBoardCount> pointers{};
-  for (int b = 1; b <= kBoardCount; ++b) {
+  std::array<std::uint16_t, kMaxBoards> pointers{};
+  for (int b = 1; b <= kMaxBoards; ++b) {
     pointers[static_cast<std::size_t>(b - 1)] = session.last_read.LastRead(b);
   }
   session.user.SetSavedPointers(pointers);

@@ -29,7 +29,7 @@ class CallerRecordTest : public test::SessionFixture {
     for (int b = 1; b <= 10; ++b) s.boards[b].name = "Board";
     s.boards[3].read_security = 100;
     s.boards[3].sysop_security = 200;
-    for (int b = 1; b <= kBoardCount; ++b) {
+    for (int b = 1; b <= kMaxBoards; ++b) {
       s.last_read.SetLastRead(b, static_cast<std::uint16_t>(1000 + b));
     }
   }

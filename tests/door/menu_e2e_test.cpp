@@ -329,8 +329,8 @@ TEST(MenuPointers, RestorePointersWritesTheSavedOnes) {
   MenuBoard board(true);
   {
     DoorUser user = board.User();
-    std::array<std::uint16_t, kBoardCount> saved{};
-    for (int b = 1; b <= kBoardCount; ++b) saved[static_cast<std::size_t>(b - 1)] = 3 * b;
+    std::array<std::uint16_t, kMaxBoards> saved{};
+    for (int b = 1; b <= kMaxBoards; ++b) saved[static_cast<std::size_t>(b - 1)] = 3 * b;
     user.SetSavedPointers(saved);
     WriteFile(board.UserFile(), std::string(user.bytes.begin(), user.bytes.end()));
   }

@@ -14,6 +14,7 @@
 #include "formats/board_access.hpp"
 #include "formats/door_user.hpp"
 #include "formats/exit_info.hpp"
+#include "platform/ascii_case.hpp"
 #include "tests/door/door_run.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tools/demo_board.hpp"
@@ -42,7 +43,7 @@ std::string PlainText(std::string_view sent) {
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (sent[i] == '\x1b' && i + 1 < sent.size() && sent[i + 1] == '[') {
       i += 2;
-      while (i < sent.size() && !std::isalpha(static_cast<unsigned char>(sent[i]))) ++i;
+      while (i < sent.size() && !IsAsciiLetter(sent[i])) ++i;
       continue;
     }
     plain += sent[i];
