@@ -25,10 +25,7 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 // A demo board in a scratch directory, and a separate working directory for
 // the program (OSTREL.ERR lands there).

@@ -16,6 +16,7 @@
 #include "formats/exit_info.hpp"
 #include "platform/ascii_case.hpp"
 #include "tests/door/door_run.hpp"
+#include "tests/door/known_caller_board.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tools/demo_board.hpp"
 
@@ -28,10 +29,7 @@ using test::TempDir;
 
 constexpr std::string_view kPrompt = "Ostrel Command? ";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 int Word(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8);
@@ -52,23 +50,7 @@ std::string PlainText(std::string_view sent) {
 }
 
 // A remote ANSI caller already known to the door, on a demo board.
-struct ListingBoard {
-  ListingBoard() {
-    DemoBoardOptions options;
-    options.local = false;
-    options.baud = 2400;
-    options.known_caller = true;
-    demo = BuildDemoBoard(drive.Path(), options);
-  }
-
-  [[nodiscard]] DoorRunOptions Run() const {
-    DoorRunOptions run;
-    run.args = {demo.config_path};
-    run.cwd = cwd.Path();
-    run.env = {demo.env.begin(), demo.env.end()};
-    return run;
-  }
-
+struct ListingBoard : test::KnownCallerBoard {
   // The counts the listing must show, from the files: boards with a name,
   // selected in the caller's OSUSER.DAT record and readable for the caller;
   // for each, its entries of MSGIDX.BBS from the end backwards while their
@@ -107,9 +89,6 @@ struct ListingBoard {
     return counts;
   }
 
-  TempDir drive;
-  TempDir cwd;
-  DemoBoard demo;
 };
 
 void ToMenu(DoorRun& run) {

@@ -13,6 +13,7 @@
 #include "formats/sysinfo.hpp"
 #include "platform/record_file.hpp"
 #include "tests/door/door_run.hpp"
+#include "tests/door/known_caller_board.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tools/demo_board.hpp"
 
@@ -25,34 +26,9 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
-// A demo board with a remote caller who knows the door, and a working
-// directory for the program.
-struct Board {
-  Board() {
-    DemoBoardOptions options;
-    options.local = false;
-    options.baud = 2400;
-    options.known_caller = true;
-    demo = BuildDemoBoard(drive.Path(), options);
-  }
-
-  [[nodiscard]] DoorRunOptions Run() const {
-    DoorRunOptions run;
-    run.args = {demo.config_path};
-    run.cwd = cwd.Path();
-    run.env = {demo.env.begin(), demo.env.end()};
-    return run;
-  }
-
-  TempDir drive;
-  TempDir cwd;
-  DemoBoard demo;
-};
+using Board = test::KnownCallerBoard;
 
 // Pumps the door's output until `done` holds (10 seconds at most).
 template <typename Done>

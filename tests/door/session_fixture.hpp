@@ -23,11 +23,6 @@
 
 namespace ostrel::test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A session of a remote ANSI caller on COM1, the caller's side of the line
 // decoded into a screen, drive C: in a scratch directory.
 class SessionFixture : public ::testing::Test {

@@ -38,6 +38,12 @@ inline void WriteBytes(const std::string& path, const ByteVec& data) {
 }
 
 // The whole file at `path`; nullopt when it cannot be opened.
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 inline std::optional<ByteVec> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
