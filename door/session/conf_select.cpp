@@ -247,7 +247,7 @@ class ConfSelection {
     if (pointer > high) pointer = high;
     session_.last_read.SetLastRead(board, pointer);
     base.WriteLastRead(session_.exit_info.UserRecord(), session_.last_read);
-    session_.exit_info.SetHighMsgRead(pointer);
+    session_.packet.highest_read = pointer;
 
     BlankRows(io_, 2, length - 4);
     io_.WriteText(kBlack, kYellow, false,

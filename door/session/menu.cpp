@@ -1,7 +1,10 @@
 // The command menu pass, its dispatch and its log-off commands.
 #include "door/session/menu.hpp"
 
+#include "door/export/download.hpp"
+#include "door/export/file_lists.hpp"
 #include "door/export/new_mail.hpp"
+#include "door/reply/reply_packet.hpp"
 #include "door/session/caller_record.hpp"
 #include "door/session/conf_select.hpp"
 #include "door/session/options.hpp"
@@ -61,8 +64,16 @@ void DispatchMenuCommand(Session& session, char key) {
     case 'C':
       RunConferenceCommand(session);
       break;
+    case 'D':
+      // The kit counts inactivity inside each wait for a key only, so the
+      // packet work never runs into the inactivity limit.
+      DownloadPacket(session);
+      break;
     case 'H':
       ShowHelp(session);
+      break;
+    case 'U':
+      UploadReply(session);
       break;
     case 'P':
       if (config.EnablePage()) PageSysop(session);
@@ -70,18 +81,24 @@ void DispatchMenuCommand(Session& session, char key) {
     case 'L':
       if (config.EnableListMsgs()) ListNewMail(session);
       break;
+    case 'N':
+      if (config.EnableListFiles()) ScanNewFiles(session);
+      break;
     case 'S':
       if (config.EnableSysInfo()) ShowSystemStats(session);
       break;
     case 'T':
       ChooseProtocol(session);
       break;
+    case 'F':
+      if (config.EnableFiles()) RunFileAreasMenu(session);
+      break;
     case 'G':
       LogOff(session);
     case 'E':
-      // The packet download of E comes with the packet part of the door;
-      // until then only its reminder is given.
-      RemindConferenceSetup(session);
+      if (RemindConferenceSetup(session)) break;
+      session.flags.download_then_logoff = true;
+      DownloadPacket(session);
       break;
     case '2':
       ToggleNewFileScan(session);

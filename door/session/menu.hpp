@@ -4,9 +4,7 @@
 // The keys the menu takes are Enter, "1", "2", "3", "A", "C".."H", "L",
 // "M", "N", "P".."U"; other keys are ignored without an echo. The dispatch
 // tests them in the order A 1 C D H U P L N S T F G E 2 3 M R Q; a command
-// whose switch in the configuration is off does nothing. Commands that come
-// with later parts of the door (D, U, N, F and the packet of E) are not
-// dispatched yet: their keys show the menu again. Q leaves the menu loop.
+// whose switch in the configuration is off does nothing. Q leaves the menu loop.
 //
 // Questions asked inside commands keep their answers to themselves: only the
 // menu's own key is `menu_command`, so a "Q" typed at such a question never

@@ -64,6 +64,38 @@ struct ReceivedMark {
   bool operator==(const ReceivedMark&) const = default;
 };
 
+// A file the caller flagged in a file area: the area whose `AreaPath`
+// holds it and the name as typed (at most 12 characters).
+struct FlaggedFile {
+  std::uint8_t area = 0;
+  std::string name;
+  bool operator==(const FlaggedFile&) const = default;
+};
+
+// What the packet commands share during a call: the flagged files, what the
+// last transfer sent and its result.
+struct PacketState {
+  // The flagged files in flagging order, at most kMaxFlaggedFiles.
+  std::vector<FlaggedFile> flagged;
+  // Kilobytes of the files accepted by the daily-limit check this call, less
+  // the unflagged ones; not reset by a download.
+  std::uint16_t flagged_kb = 0;
+  // Host paths of the flagged files that exist, in table order: what the
+  // transfer sends after the packet (the DOS form goes to DL_LIST).
+  std::vector<std::string> send_list;
+  // Counted while DL_LIST is written, added to EXITINFO.BBS after a
+  // successful transfer.
+  std::int16_t files_sent = 0;
+  std::int16_t kb_sent = 0;
+  // The result of the last transfer or child program: 0 = success.
+  std::int32_t transfer_result = 0;
+  // The highest message number read, committed into EXITINFO.BBS with the
+  // pointers.
+  std::uint16_t highest_read = 0;
+};
+
+inline constexpr std::size_t kMaxFlaggedFiles = 5;
+
 struct Session {
   Session(DoorIo& io_in, Clock& clock_in, Console& console_in, const DosPaths& paths_in,
           std::vector<std::string> args_in)
@@ -118,6 +150,7 @@ struct Session {
   // Every message marked received by the export since the marks were last
   // cleared, however many.
   std::vector<ReceivedMark> received_marks;
+  PacketState packet;
 
   // The caller as the board access rule sees them.
   [[nodiscard]] CallerAccess Access() const;

@@ -1,0 +1,7 @@
+#include "door/export/download.hpp"
+
+namespace ostrel {
+
+void DownloadPacket(Session&) {}
+
+}  // namespace ostrel

@@ -1,0 +1,7 @@
+#include "door/export/file_flags.hpp"
+
+namespace ostrel {
+
+void WriteDownloadList(Session&) {}
+
+}  // namespace ostrel
