@@ -89,8 +89,14 @@ void FdChannel::Prepare(End& end, int open_flags) {
   // Sockets take MSG_DONTWAIT per call. A regular file never blocks, and a
   // second open would lose the inherited file position.
   if (end.socket || S_ISREG(info.st_mode)) return;
+  // The master side of a pseudo-terminal cannot be opened again: its path
+  // is the multiplexer /dev/ptmx, which would give a new terminal.
+  unsigned int pty_number = 0;
+  const bool pty_master = ::ioctl(end.borrowed, TIOCGPTN, &pty_number) == 0;
   const std::string own_path = "/proc/self/fd/" + std::to_string(end.borrowed);
-  const int twin = ::open(own_path.c_str(), open_flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int twin = pty_master ? -1
+                              : ::open(own_path.c_str(),
+                                       open_flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (twin >= 0) {
     end.twin.Reset(twin);
     return;
