@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -30,6 +31,9 @@ using zmodem::SubpacketRead;
 constexpr int kMaxErrorsInRow = 20;
 // How long the receiver waits for the sender's "OO" after the last ZFIN.
 constexpr std::int64_t kGoodbyeWaitMs = 500;
+// How long a ZRPOS may go unanswered once the sender has shown that it did
+// not see it (a ZEOF at the wrong place).
+constexpr std::int64_t kResendWaitMs = 1'000;
 
 // A received file being written: buffered, so that the disk sees large
 // writes, never small ones per subpacket.
@@ -239,8 +243,14 @@ ProtocolStatus Receiver::AskFrom(bool count_error) {
 }
 
 ProtocolStatus Receiver::ReceiveData(TargetFile& file, const std::string& path) {
+  // After a ZEOF that did not match, the answer to our ZRPOS should come at
+  // once; if it does not, the ZRPOS was lost and goes again soon.
+  bool short_wait = false;
   for (;;) {
-    const HeaderRead got = link_.input().ReadHeader(options_.char_wait_ms);
+    const std::int64_t wait_ms =
+        short_wait ? std::min<std::int64_t>(options_.char_wait_ms, kResendWaitMs) : options_.char_wait_ms;
+    short_wait = false;
+    const HeaderRead got = link_.input().ReadHeader(wait_ms);
     if (got.status == InputStatus::kTimeout || got.status == InputStatus::kGarbled) {
       if (ProtocolStatus s = AskFrom(true); s != ProtocolStatus::kOk) return s;
       continue;
@@ -288,7 +298,10 @@ ProtocolStatus Receiver::ReceiveData(TargetFile& file, const std::string& path) 
       case zmodem::kZeof:
         // A ZEOF that does not match what we hold is ignored: a ZRPOS of
         // ours is already on its way.
-        if (got.header.Position() != held_) break;
+        if (got.header.Position() != held_) {
+          short_wait = true;
+          break;
+        }
         if (!file.Close()) return link_.Cancel(ProtocolStatus::kFileError);
         done_.push_back(path);
         return SendZrinit();

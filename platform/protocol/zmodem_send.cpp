@@ -337,7 +337,18 @@ ProtocolStatus Sender::Stream(SourceFile& file, std::uint32_t offset, Offer& off
           link_.input().ReadHeader(repeat_asked ? kRepeatWaitMs : options_.handshake_wait_ms);
       answered = true;
       if (got.status == InputStatus::kTimeout || got.status == InputStatus::kGarbled) {
-        if (wait == Wait::kNone) break;  // noise in the back channel
+        if (wait == Wait::kNone) {
+          // Most likely a damaged ZRPOS. Close the frame and open a new one
+          // that asks for a ZACK: a receiver that is waiting for a header
+          // answers its position with a ZRPOS, one that is not goes on.
+          if (got.status == InputStatus::kGarbled) {
+            AppendSubpacket({}, zmodem::kZcrce, crc32_, link_.encoder(), link_.out());
+            link_.CountError();
+            frame_open = false;
+            must_wait = true;
+          }
+          break;
+        }
         if (++tries >= options_.handshake_tries) return link_.Cancel(ProtocolStatus::kTimeout);
         if (wait == Wait::kAck) {
           // No ZACK. Asked again: go back there. Otherwise go on with a new

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -54,6 +56,36 @@ inline ByteVec TestData(std::size_t size, unsigned seed = 1) {
   }
   return data;
 }
+
+// A line in memory: reads take what `input` holds (and time out at once
+// when it is empty), writes are kept in `written`.
+class MemoryLine final : public Line {
+ public:
+  explicit MemoryLine(ByteVec bytes = {}) : input(std::move(bytes)) {}
+  LineStatus Write(std::span<const std::uint8_t> bytes) override {
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    return LineStatus::kOk;
+  }
+  using Line::Write;
+  ReadResult Read(std::span<std::uint8_t> buffer, std::int64_t) override {
+    if (at == input.size()) return {carrier ? LineStatus::kTimeout : LineStatus::kCarrierLost, 0};
+    const std::size_t count = std::min(buffer.size(), input.size() - at);
+    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
+    at += count;
+    return {LineStatus::kOk, count};
+  }
+  bool Carrier() override { return carrier; }
+  LineStatus Drain() override { return LineStatus::kOk; }
+  void PurgeInput() override { at = input.size(); }
+  void DropDtr(std::int64_t) override { carrier = false; }
+  std::optional<LineDescriptors> Descriptors() const override { return std::nullopt; }
+  std::string Describe() const override { return "memory"; }
+
+  ByteVec input;
+  std::size_t at = 0;
+  ByteVec written;
+  bool carrier = true;
+};
 
 // Two connected lines on a socketpair.
 class LinePair {
