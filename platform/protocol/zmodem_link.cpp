@@ -41,7 +41,16 @@ ProtocolStatus ZmodemLink::SendHex(const Header& header) {
 ProtocolStatus ZmodemLink::Cancel(ProtocolStatus why) {
   out_.clear();
   const std::vector<std::uint8_t> abort = AbortSequence();
-  if (line_.Write(abort) == LineStatus::kOk) (void)line_.Drain();
+  if (line_.Write(abort) != LineStatus::kOk || line_.Drain() != LineStatus::kOk) return why;
+  // Take in what the other end still sends until it falls quiet: a sender
+  // that is stuck writing to us only sees the CANs once its write is done.
+  constexpr std::int64_t kQuietMs = 200;
+  constexpr std::int64_t kLongestMs = 3'000;
+  std::vector<std::uint8_t> discard(64 * 1024);
+  const std::int64_t start = clock_.MonotonicMs();
+  while (clock_.MonotonicMs() - start < kLongestMs) {
+    if (line_.Read(discard, kQuietMs).status != LineStatus::kOk) break;
+  }
   return why;
 }
 

@@ -30,8 +30,9 @@ class ZmodemLink {
   // A hex header, written at once.
   [[nodiscard]] ProtocolStatus SendHex(const Header& header);
 
-  // Stops the other end: the abort string, written and drained. The
-  // transfer then ends with `why`, which is returned.
+  // Stops the other end: the abort string, written and drained; then what
+  // the other end still sends is read away until it falls quiet. The
+  // transfer ends with `why`, which is returned.
   ProtocolStatus Cancel(ProtocolStatus why);
   // Waits until our output has left (never throws it away).
   void Drain();
