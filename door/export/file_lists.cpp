@@ -50,6 +50,27 @@ struct LineCounter {
   [[nodiscard]] bool AtPageEnd() const { return screen_length > 0 && lines % screen_length == 0; }
 };
 
+// The menu's stop keys are off while a file command runs: they are letters
+// and digits, and a file name typed at a normal pace would otherwise stop
+// the echo of its own letters and lose some of them.
+class StopKeysOff {
+ public:
+  explicit StopKeysOff(DoorIo& io)
+      : io_(io), keys_(io.StopKeys()), kept_(io.StopKeysKept()) {
+    io_.ClearStopKeys();
+  }
+  ~StopKeysOff() {
+    if (!keys_.empty()) io_.SetStopKeys(keys_, kept_);
+  }
+  StopKeysOff(const StopKeysOff&) = delete;
+  StopKeysOff& operator=(const StopKeysOff&) = delete;
+
+ private:
+  DoorIo& io_;
+  std::string keys_;
+  bool kept_;
+};
+
 // Reads FILES.RA by the board's search order. False (after the error text
 // and a pause) when it cannot be read.
 bool ReadFilesRa(Session& session, std::vector<FilesRecord>& records) {
@@ -311,6 +332,7 @@ void WriteNewFilesDat(Session& session) {
 
 void ScanNewFiles(Session& session) {
   DoorIo& io = session.io;
+  const StopKeysOff no_stop_keys(io);
   io.ClearScreen();
   io.RedrawStatus();
   LineCounter counter{.lines = 0, .screen_length = session.exit_info.ScreenLength()};
@@ -342,6 +364,7 @@ void ScanNewFiles(Session& session) {
 }
 
 void RunFileAreasMenu(Session& session) {
+  const StopKeysOff no_stop_keys(session.io);
   for (;;) {
     ShowAreaMenu(session);
     const int area = TypedAreaNumber(session.io.ReadLine(3, false));
