@@ -227,6 +227,7 @@ ProtocolStatus Receiver::ReceiveFile(const HeaderRead& zfile, bool& refused) {
   if (!file.Open(path, resume, info.size, offset)) return link_.Cancel(ProtocolStatus::kFileError);
 
   link_.status().check_type = zfile.crc32 ? CheckType::kCrc32 : CheckType::kCrc16;
+  link_.status().block_size = 1024;
   link_.StartFile(*name, info.size < 0 ? 0 : info.size, offset);
   held_ = offset;
   errors_in_row_ = 0;
@@ -280,6 +281,10 @@ ProtocolStatus Receiver::ReceiveData(TargetFile& file, const std::string& path) 
           }
           if (!file.Append(data_)) return link_.Cancel(ProtocolStatus::kFileError);
           held_ += static_cast<std::int64_t>(data_.size());
+          // The block size shown is the longest subpacket of this file.
+          if (static_cast<int>(data_.size()) > link_.status().block_size) {
+            link_.status().block_size = static_cast<int>(data_.size());
+          }
           errors_in_row_ = 0;
           link_.status().block_errors = 0;
           link_.status().bytes_done = held_;

@@ -477,14 +477,17 @@ ProtocolStatus Sender::SendBatch(SourceFile& file, std::uint32_t& offset, bool& 
 }
 
 ProtocolStatus Sender::EndSession() {
+  // Every file was acknowledged already (ZRINIT after its ZEOF), so a
+  // receiver that hangs up or falls silent instead of answering the goodbye
+  // has still got everything.
   for (int tries = 0; tries < 3; ++tries) {
-    if (ProtocolStatus s = link_.SendHex(Header::WithPosition(zmodem::kZfin, 0));
-        s != ProtocolStatus::kOk) {
-      return s;
+    if (link_.SendHex(Header::WithPosition(zmodem::kZfin, 0)) != ProtocolStatus::kOk) {
+      return ProtocolStatus::kOk;
     }
     for (;;) {
       const HeaderRead got = WaitHeader();
       if (got.status == InputStatus::kTimeout || got.status == InputStatus::kGarbled) break;
+      if (got.status == InputStatus::kCarrierLost) return ProtocolStatus::kOk;
       if (got.status != InputStatus::kOk) return Fail(got.status);
       if (got.header.type == zmodem::kZfin) {
         link_.out() = {'O', 'O'};
@@ -495,7 +498,6 @@ ProtocolStatus Sender::EndSession() {
       if (got.header.type == zmodem::kZnak) break;
     }
   }
-  // Every file was acknowledged already; only the goodbye went unanswered.
   return ProtocolStatus::kOk;
 }
 

@@ -77,6 +77,7 @@ struct ReceiveCase {
   std::vector<std::string> sz_options;
   std::vector<std::size_t> sizes;
   CheckType check;
+  int block_size = 1024;  // the longest subpacket
 };
 
 // sz to our receiver: the edge sizes as one batch, 1 MiB of random data,
@@ -88,7 +89,7 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
       {{"-e"}, kEdgeSizes, CheckType::kCrc32},
       {{}, {1 << 20}, CheckType::kCrc32},
       {{"-e"}, {1 << 20}, CheckType::kCrc32},
-      {{"-8"}, {1 << 20}, CheckType::kCrc32},
+      {{"-8"}, {1 << 20}, CheckType::kCrc32, 8192},
       {{"-o"}, {70'000}, CheckType::kCrc16},
   };
   for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
@@ -112,8 +113,47 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
       EXPECT_EQ(sz.Wait(), 0) << what;
       ExpectSameFiles(files, target, what);
       EXPECT_EQ(observer.last.check_type, c.check) << what;
+      if (c.sizes.size() == 1) {
+        EXPECT_EQ(observer.last.block_size, c.block_size) << what;
+      }
     }
   }
+}
+
+// A file that rz refuses (it has one of that name) is not reported as sent,
+// and the transfer fails; the rest of the batch still goes.
+TEST(ZmodemLrzszTest, FileRefusedByRzFailsTheTransfer) {
+  TempDir source;
+  TempDir target;
+  EngineOptions options;
+  options.files = WriteFiles(source, {5000, 6000});
+  WriteBytes(target / "file0.bin", ByteVec(10, 'x'));
+  PeerProcess rz({"rz"}, target.Path(), PeerWire::kSocketPair);
+  RecordingObserver observer;
+  const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
+  EXPECT_EQ(result.status, ProtocolStatus::kProtocolError);
+  EXPECT_EQ(result.files_done, std::vector<std::string>{options.files[1]});
+  EXPECT_EQ(rz.Wait(), 0);
+  EXPECT_EQ(ReadBytes(target / "file0.bin"), ByteVec(10, 'x'));
+  EXPECT_TRUE(ReadBytes(target / "file1.bin") == ReadBytes(options.files[1]));
+}
+
+// sz -f sends the full path: only its final component is used, inside the
+// receive directory.
+TEST(ZmodemLrzszTest, PathFromSzKeepsOnlyTheName) {
+  TempDir source;
+  TempDir target;
+  const std::string path = source.Write("deep/er/name.rep", "reply packet");
+  PeerProcess sz({"sz", "-q", "-f", path}, source.Path(), PeerWire::kSocketPair);
+  EngineOptions options;
+  options.receive_dir = target.Path();
+  RecordingObserver observer;
+  const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
+  EXPECT_EQ(result.status, ProtocolStatus::kOk);
+  EXPECT_EQ(sz.Wait(), 0);
+  EXPECT_EQ(target.Names(), std::vector<std::string>{"name.rep"});
+  EXPECT_EQ(ReadFile(target / "name.rep"), "reply packet");
+  EXPECT_EQ(observer.last.file_name, "name.rep");
 }
 
 // sz -r offers resume: the receiver keeps the partial file it has and asks
