@@ -114,6 +114,7 @@ bool OpenSource(const std::string& path, SourceFile& file) {
   if (!file.fd.Valid()) return false;
   struct stat info {};
   if (::fstat(file.fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_size > 0xFFFFFFFF) return false;  // positions on the wire are 32 bits
   file.size = info.st_size;
   file.mtime = info.st_mtime;
   const std::size_t slash = path.find_last_of('/');

@@ -81,8 +81,8 @@ struct ReceiveCase {
 };
 
 // sz to our receiver: the edge sizes as one batch, 1 MiB of random data,
-// with every control escaped (-e), with 8 KiB subpackets (-8), and with
-// CRC-16 only (-o).
+// with every control escaped (-e), with 8 KiB subpackets (-8), with CRC-16
+// only (-o), with a window (ZCRCQ answered by ZACK) and 2 KiB subpackets.
 TEST(ZmodemLrzszTest, SzToOurReceiver) {
   const std::vector<ReceiveCase> cases = {
       {{}, kEdgeSizes, CheckType::kCrc32},
@@ -91,6 +91,8 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
       {{"-e"}, {1 << 20}, CheckType::kCrc32},
       {{"-8"}, {1 << 20}, CheckType::kCrc32, 8192},
       {{"-o"}, {70'000}, CheckType::kCrc16},
+      {{"-w", "4096"}, {200'000}, CheckType::kCrc32},
+      {{"-l", "2048"}, {200'000}, CheckType::kCrc32, 2048},
   };
   for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
     for (const ReceiveCase& c : cases) {
