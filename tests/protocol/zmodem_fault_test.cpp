@@ -3,6 +3,7 @@
 // byte stream; cancels from either side; resume after a lost carrier.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -330,6 +331,46 @@ TEST(ZmodemFaultTest, LostCarrierThenResume) {
   EXPECT_EQ(sz.Wait(), 0);
   EXPECT_TRUE(ReadBytes(target / "packet.qwk") == data);
   EXPECT_EQ(observer.last.start_offset, static_cast<std::int64_t>(partial.size()));
+}
+
+// The door's own topology: our engine on a terminal (the slave side of a
+// pty, which the line puts in raw mode), lrzsz on a socket, a plain relay
+// between the pty master and the socket. 1 MiB with every byte value goes
+// both ways.
+TEST(ZmodemFaultTest, OurEngineOnATerminal) {
+  const ByteVec data = TestData(1 << 20, 51);
+  for (bool we_send : {true, false}) {
+    TempDir source;
+    TempDir target;
+    WriteBytes(source / "packet.bin", data);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::unique_ptr<PeerProcess> peer;
+    if (we_send) {
+      peer = std::make_unique<PeerProcess>(std::vector<std::string>{"rz"}, target.Path(),
+                                           PeerWire::kSocketPair);
+    } else {
+      peer = std::make_unique<PeerProcess>(
+          std::vector<std::string>{"sz", "-q", source / "packet.bin"}, source.Path(),
+          PeerWire::kSocketPair);
+    }
+    {
+      DamagingRelay relay(master, ::dup(peer->fd()), {}, {});
+      SystemClock clock;
+      FdLine line(slave, slave, "pty", clock, 30'000);
+      RecordingObserver observer;
+      EngineOptions options;
+      options.files = {source / "packet.bin"};
+      options.receive_dir = target.Path();
+      const EngineResult result = we_send ? ZmodemSend(line, clock, options, observer)
+                                          : ZmodemReceive(line, clock, options, observer);
+      EXPECT_EQ(result.status, ProtocolStatus::kOk) << we_send << ": " << ProtocolStatusText(result.status);
+      EXPECT_EQ(peer->Wait(), 0) << we_send;
+    }
+    ::close(slave);
+    EXPECT_TRUE(ReadBytes(target / "packet.bin") == data) << we_send;
+  }
 }
 
 // Our sender and receiver together: the edge sizes and 1 MiB in one batch,
