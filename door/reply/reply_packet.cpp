@@ -205,7 +205,8 @@ void ProcessReplyPacket(Session& session) {
     io.NewLine();
     io.WriteLine(kBlack, kLightRed, false,
                  "\aYour reply packet is damaged at block " + std::to_string(walk.damaged_block) +
-                     "! The replies from there on were not imported.");
+                     "!");
+    io.WriteLine(kBlack, kLightRed, false, "The replies from there on were not imported.");
   }
 
   if (local) {
