@@ -85,6 +85,13 @@ TEST(ReplyTextTest, ATearLineSplitAcrossBlocksIsFoundAndStripped) {
   EXPECT_EQ(unstripped.Joined(), before + "--\r\nTagline\r\nmore");
 }
 
+TEST(ReplyTextTest, ATearLineThatClosesABlockIsStrippedWithThatBlock) {
+  const std::string reader =
+      std::string(123, 'a') + kE3 + "---" + kE3 + "Tagline" + kE3 + "more" + kE3;
+  EXPECT_EQ(Finished(reader, {.strip_taglines = true, .tear_line_name = true}),
+            std::string(123, 'a') + "\r\n--- Ostrel 3.2\r\n");
+}
+
 TEST(ReplyTextTest, SeventyNineCharactersAndALineEndCrossAPiece) {
   ReplyText text = ReadReplyText(Blocks(std::string(79, 'x') + kE3 + "next" + kE3), {});
   EXPECT_EQ(text.Piece(1), std::string(79, 'x') + "\r");
