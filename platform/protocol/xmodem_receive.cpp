@@ -73,6 +73,7 @@ class Receiver {
   EngineResult Run() {
     link_.Show();
     ProtocolStatus status = traits_.batch ? ReceiveBatch() : ReceiveSingle();
+    if (status == ProtocolStatus::kOk) Linger();
     // The other end has confirmed the last step, so the transfer stands even
     // if it hangs up before our last bytes have drained.
     if (status == ProtocolStatus::kOk) (void)link_.Drain();
@@ -98,6 +99,17 @@ class Receiver {
     std::string path = options_.receive_dir;
     if (!path.empty() && path.back() != '/') path.push_back('/');
     return path + *name;
+  }
+
+  // After the last ACK: if it was lost, the sender repeats its EOT or its
+  // end-of-batch block; it is answered again until the line stays quiet.
+  void Linger() {
+    for (;;) {
+      std::uint8_t byte = 0;
+      if (link_.ReadByte(byte, purge_quiet_ms_) != ProtocolStatus::kOk) return;
+      if (byte == kSoh && link_.Purge(purge_quiet_ms_) != ProtocolStatus::kOk) return;
+      if ((byte == kEot || byte == kSoh) && link_.WriteByte(kAck) != ProtocolStatus::kOk) return;
+    }
   }
 
   // ---- Xmodem: one file, stored under the name the door chose ------------

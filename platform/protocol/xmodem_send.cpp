@@ -66,7 +66,8 @@ class Sender {
   Sender(Line& line, Clock& clock, const EngineOptions& options, TransferObserver& observer)
       : options_(options),
         traits_(TraitsOf(options.protocol)),
-        link_(line, clock, observer, ProtocolNameOf(options.protocol, BlockCheck::kCrc16)) {
+        link_(line, clock, observer, ProtocolNameOf(options.protocol, BlockCheck::kCrc16)),
+        ack_wait_ms_(2 * options.char_wait_ms + kPurgeQuietMs) {
     link_.SetCheck(check_);
   }
 
@@ -151,7 +152,7 @@ class Sender {
       bool acked = streaming_;
       for (;;) {
         std::uint8_t reply = 0;
-        status = link_.ReadByte(reply, options_.char_wait_ms);
+        status = link_.ReadByte(reply, ack_wait_ms_);
         if (status == ProtocolStatus::kTimeout) break;
         if (status != ProtocolStatus::kOk) return status;
         if (reply == kAck) {
@@ -216,6 +217,12 @@ class Sender {
   ProtocolStatus SendStreamed(const std::vector<std::uint8_t>& block) {
     const ProtocolStatus status = link_.Write(block);
     if (status != ProtocolStatus::kOk) return status;
+    return DropStaleAnswers();
+  }
+
+  // Drops answers that have arrived unasked (a late ACK or NAK for a block
+  // already settled), watching only for a cancel.
+  ProtocolStatus DropStaleAnswers() {
     for (;;) {
       std::uint8_t byte = 0;
       const ProtocolStatus got = link_.ReadByte(byte, 0);
@@ -229,11 +236,13 @@ class Sender {
   // is the receiver still asking to start: the block is sent again.
   ProtocolStatus SendConfirmed(const std::vector<std::uint8_t>& block, bool acked_any) {
     for (;;) {
-      ProtocolStatus status = link_.Write(block);
+      ProtocolStatus status = DropStaleAnswers();
+      if (status != ProtocolStatus::kOk) return status;
+      status = link_.Write(block);
       if (status != ProtocolStatus::kOk) return status;
       for (;;) {
         std::uint8_t reply = 0;
-        status = link_.ReadByte(reply, options_.char_wait_ms);
+        status = link_.ReadByte(reply, ack_wait_ms_);
         if (status == ProtocolStatus::kTimeout) break;
         if (status != ProtocolStatus::kOk) return status;
         if (reply == kAck) return ProtocolStatus::kOk;
@@ -253,7 +262,7 @@ class Sender {
       if (status != ProtocolStatus::kOk) return status;
       for (;;) {
         std::uint8_t reply = 0;
-        status = link_.ReadByte(reply, options_.char_wait_ms);
+        status = link_.ReadByte(reply, ack_wait_ms_);
         if (status == ProtocolStatus::kTimeout) break;
         if (status != ProtocolStatus::kOk) return status;
         if (reply == kAck) return ProtocolStatus::kOk;
@@ -267,6 +276,11 @@ class Sender {
   const EngineOptions& options_;
   const KindTraits traits_;
   BlockLink link_;
+  // The receiver drives the recovery: it answers a bad or missing block
+  // within a block wait and a purge. The sender waits longer than that, so
+  // that its own resend does not cross the receiver's NAK and leave an
+  // extra ACK that would be taken for the next block's.
+  const std::int64_t ack_wait_ms_;
   BlockCheck check_ = BlockCheck::kCrc16;
   bool streaming_ = false;
   std::vector<std::string> files_done_;

@@ -111,7 +111,9 @@ class FaultRelay {
   void Send(int to, const std::vector<std::uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size() && !stop_) {
-      const ssize_t n = ::write(ends_[to], bytes.data() + done, bytes.size() - done);
+      // A socket whose peer has gone must not raise SIGPIPE in the tests.
+      ssize_t n = ::send(ends_[to], bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == ENOTSOCK) n = ::write(ends_[to], bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
