@@ -151,6 +151,9 @@ struct Session {
   // cleared, however many.
   std::vector<ReceivedMark> received_marks;
   PacketState packet;
+  // The destination of the last netmail reply that named one ("NET>" line);
+  // a later one without a zone of its own goes to this zone.
+  NetAddress netmail_destination;
 
   // The caller as the board access rule sees them.
   [[nodiscard]] CallerAccess Access() const;
