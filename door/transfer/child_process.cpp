@@ -66,7 +66,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& working_dir) {
+                        const std::string& working_dir, const ChildStreams& streams) {
   KillAndReap();
   CloseOutput();
 
@@ -79,11 +79,15 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
   int err = setup.Ok() ? 0 : ENOMEM;
   if (err == 0) {
     posix_spawn_file_actions_t* actions = setup.Actions();
-    err = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-    if (err == 0) err = posix_spawn_file_actions_adddup2(actions, write_end, 1);
+    err = streams.input >= 0 ? posix_spawn_file_actions_adddup2(actions, streams.input, 0)
+                             : posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    if (err == 0) {
+      err = posix_spawn_file_actions_adddup2(actions, streams.output >= 0 ? streams.output : write_end,
+                                             1);
+    }
     if (err == 0) err = posix_spawn_file_actions_adddup2(actions, write_end, 2);
-    // Nothing else of the door (the caller's line, the board's files, the
-    // pipe's own ends) reaches the child.
+    // Nothing else of the door (the board's files, the pipe's own ends, the
+    // line's own descriptors once copied) reaches the child.
     if (err == 0) err = posix_spawn_file_actions_addclosefrom_np(actions, 3);
     if (err == 0 && !working_dir.empty()) {
       err = posix_spawn_file_actions_addchdir_np(actions, working_dir.c_str());
