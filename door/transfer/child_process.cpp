@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -45,6 +47,20 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The door's environment with the overridden variables replaced.
+std::vector<std::string> ChildEnvironment(const EnvironmentOverrides& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                      [&](const auto& o) { return o.first == name; });
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+  return env;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -66,7 +82,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& working_dir, const ChildStreams& streams) {
+                        const std::string& working_dir, const ChildStreams& streams,
+                        const EnvironmentOverrides& overrides) {
   KillAndReap();
   CloseOutput();
 
@@ -116,8 +133,15 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_text = ChildEnvironment(overrides);
+    std::vector<char*> envp;
+    envp.reserve(env_text.size() + 1);
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    err = posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attr(), argv.data(), environ);
+    err = posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attr(), argv.data(),
+                      envp.data());
     if (err == 0) pid_ = pid;
   }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -37,6 +38,10 @@ struct ChildStreams {
   int output = -1;
 };
 
+// Environment variables the child gets in place of the door's own values
+// ("NAME", "value"); everything else of the door's environment is passed.
+using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
+
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -51,7 +56,8 @@ class ChildProcess {
   // Returns 0, or the errno that kept the child from starting (a missing
   // program, a working directory that does not exist ...).
   [[nodiscard]] int Start(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& working_dir, const ChildStreams& streams = {});
+                          const std::string& working_dir, const ChildStreams& streams = {},
+                          const EnvironmentOverrides& overrides = {});
 
   [[nodiscard]] bool Running() const { return pid_ > 0; }
 

@@ -138,6 +138,13 @@ std::int32_t RunExternalProtocol(Session& session, const ExtProtocolEntry& entry
       command_line += " @" + WriteHostFileList(session, work_host);
     }
     HandOverLine(session, runner);
+    runner.SetOnOutput([&session] { session.io.Console().Present(); });
+    // DSZLOG may name the log the DOS way; the program gets its host path.
+    std::string dszlog_host;
+    if (const std::optional<std::string> dszlog = session.paths.Env("DSZLOG");
+        dszlog && !dszlog->empty() && session.paths.TryResolve(*dszlog, dszlog_host) == 0) {
+      runner.SetEnvironment({{"DSZLOG", dszlog_host}});
+    }
     if (runner.RunChild(program, command_line, 3, 14, 78, 22, kAreaAttribute) == 0) {
       result = runner.ExitCode();
     }

@@ -10,7 +10,9 @@
 // A download's command line is SendCmd + " @" + the list of flagged files.
 // The board's DL_LIST holds DOS paths, which a Linux program cannot open;
 // the door hands the program a copy in the work directory, WorkDir/DL_LIST,
-// whose lines are the host paths of DL_LIST's files.
+// whose lines are the host paths of DL_LIST's files. In the same way a
+// DSZLOG that names the log the DOS way ("C:\DSZ.LOG") reaches the program
+// as the log's host path.
 #pragma once
 
 #include <cstdint>

@@ -82,7 +82,8 @@ void KeepOnlyPlainFiles(const std::string& dir, const std::set<std::string>& bef
 // A child's output drawn in the window through the ANSI parser.
 class WindowText {
  public:
-  WindowText(TextScreen& screen, std::uint8_t attribute) : parser_(screen, attribute) {}
+  WindowText(TextScreen& screen, std::uint8_t attribute, const std::function<void()>& on_output)
+      : parser_(screen, attribute), on_output_(on_output) {}
   void Feed(std::string_view chunk) {
     // Linux programs end lines with LF alone, which a terminal shows as a
     // new line; in the window LF only moves down, so it is given its CR.
@@ -92,10 +93,12 @@ class WindowText {
       text_ += c;
     }
     parser_.Feed(text_);
+    if (on_output_) on_output_();
   }
 
  private:
   AnsiParser parser_;
+  const std::function<void()>& on_output_;
   std::string text_;
 };
 
@@ -197,14 +200,15 @@ std::uint16_t WindowedRunner::RunChild(const std::string& program, std::string_v
   }
 
   ChildProcess child;
-  const int err = child.Start(program, command.arguments, command.working_dir, streams);
+  const int err =
+      child.Start(program, command.arguments, command.working_dir, streams, environment_);
   child_end.Reset();  // the child holds its own copy
   if (err != 0) {
     const std::uint16_t dos = ErrnoToDos(err);
     return dos != 0 ? dos : static_cast<std::uint16_t>(kDosFileNotFound);
   }
 
-  WindowText window(screen_, attribute);
+  WindowText window(screen_, attribute, on_output_);
   if (relay_line_ == nullptr) {
     std::string chunk;
     while (child.ReadOutput(chunk)) window.Feed(chunk);

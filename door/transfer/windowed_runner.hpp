@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,11 @@ class WindowedRunner {
   // The child's standard input and output are relayed to and from `line`
   // (not owned; it outlives the run). Null: no relay.
   void SetLineRelay(Line* line) { relay_line_ = line; }
+  // Variables the child sees with other values than the door's.
+  void SetEnvironment(EnvironmentOverrides overrides) { environment_ = std::move(overrides); }
+  // Called whenever the child's output has changed the window, so that the
+  // local console can show it while the child runs.
+  void SetOnOutput(std::function<void()> on_output) { on_output_ = std::move(on_output); }
 
   // Runs `program` (a host path) with the DOS command line in the window
   // (left, top)-(right, bottom) drawn in `attribute`. Gives 0 when the
@@ -73,6 +79,8 @@ class WindowedRunner {
   std::string working_dir_;
   ChildStreams streams_;
   Line* relay_line_ = nullptr;
+  EnvironmentOverrides environment_;
+  std::function<void()> on_output_;
   bool prepared_ = false;
   int exit_code_ = 0;
 };

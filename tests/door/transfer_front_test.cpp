@@ -172,7 +172,7 @@ TEST_F(TransferFrontTest, ExternalDszDownloadSendsPacketAndFlaggedFilesAndReadsT
   std::filesystem::create_directories(drive_ / "FILES");
   WriteFile(drive_ / "FILES/ONE.ZIP", flagged);
   WriteFile(drive_ / "RA/DL_LIST", "C:\\FILES\\ONE.ZIP\r\n");
-  ::setenv("DSZLOG", (drive_ / "DSZ.LOG").c_str(), 1);
+  ::setenv("DSZLOG", "C:\\DSZ.LOG", 1);  // the program gets the host path
   // A DSZ-style wrapper around sz: the list file after "@", a log with an
   // error line first and a good line after, and an exit code that the log
   // overrules.
