@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/exit_info.hpp"
+#include "formats/msg_records.hpp"
 #include "tests/door/door_run.hpp"
 #include "tests/door/reply_packets.hpp"
 #include "tests/platform/temp_dir.hpp"
@@ -38,6 +39,10 @@ struct ReplyBoard {
     const std::string bytes = test::ReadFile(drive / "RA/NODE1/EXITINFO.BBS");
     std::copy_n(bytes.begin(), ExitInfo::kSize, info.bytes.begin());
     return info.MsgsPosted();
+  }
+  // Messages in the base: records of MSGHDR.BBS.
+  [[nodiscard]] std::size_t HeaderCount() const {
+    return fs::file_size(drive / "RA/MSGBASE/MSGHDR.BBS") / MsgHdrRecord::kSize;
   }
   // The work directories on drive C: ("000nnnnn.nnn").
   [[nodiscard]] std::size_t WorkDirs() const {
@@ -100,6 +105,7 @@ struct UploadCase {
   std::vector<std::string> shown;  // in order, ending before the wait for Enter
   bool press_enter;                // the report ends with "<Press Enter>"
   bool packet_stays;               // the packet is still in the local mail directory
+  int posted;                      // replies in the message base afterwards
 };
 
 TEST(ReplyUpload, LocalLogonPackets) {
@@ -118,33 +124,46 @@ TEST(ReplyUpload, LocalLogonPackets) {
        {"Transfer successful!", "Processing your reply packet...",
         "OSTDEMO.REP not found! Aborting reply processing..."},
        false,
-       false},
+       false,
+       0},
+      {"two replies",
+       std::vector<std::pair<std::string, std::string>>{
+           {"OSTDEMO.MSG", test::ReplyFile({hello, second}, "OSTDEMO")}},
+       {"Processing your reply packet...", "Posting message #", "Posting message #",
+        "2 normal messages were received."},
+       true,
+       false,
+       2},
       {"a replies file of one block",
        std::vector<std::pair<std::string, std::string>>{
            {"OSTDEMO.MSG", test::ReplyFile({}, "OSTDEMO")}},
        {"Processing your reply packet...", "NO MESSAGES RECEIVED!"},
        true,
-       false},
+       false,
+       0},
       {"a packet made for another board",
        std::vector<std::pair<std::string, std::string>>{
            {"OTHERBBS.MSG", test::ReplyFile({hello}, "OTHERBBS")}},
        {"ERROR: ", "OSTDEMO.MSG was not found!", "OTHERBBS.MSG was found instead.",
         "Processing aborted..."},
        false,
-       true},
+       true,
+       0},
       {"BlockCount 0 in the second reply",
        std::vector<std::pair<std::string, std::string>>{
            {"OSTDEMO.MSG", test::ReplyFile({hello, zero, hello}, "OSTDEMO")}},
-       {"Your reply packet is damaged at block 4!",
-        "The replies from there on were not imported."},
+       {"Posting message #", "Your reply packet is damaged at block 4!",
+        "The replies from there on were not imported.", "1 normal messages were received."},
        true,
-       false},
+       false,
+       1},
       {"text past the end of the file",
        std::vector<std::pair<std::string, std::string>>{
            {"OSTDEMO.MSG", test::ReplyFile({hello, past}, "OSTDEMO")}},
-       {"Your reply packet is damaged at block 4!"},
+       {"Your reply packet is damaged at block 4!", "1 normal messages were received."},
        true,
-       false},
+       false,
+       1},
   };
   for (const UploadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +172,7 @@ TEST(ReplyUpload, LocalLogonPackets) {
       ASSERT_TRUE(test::ZipFiles(board.LocalPacket(), *c.packet));
     }
     const std::uint16_t posted_before = board.MsgsPosted();
+    const std::size_t headers_before = board.HeaderCount();
     LocalDoor door(board, !c.press_enter);
     door.ToMenu();
     const test::TmuxSession& t = door.Tmux();
@@ -172,7 +192,8 @@ TEST(ReplyUpload, LocalLogonPackets) {
         EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
       }
     }
-    EXPECT_EQ(board.MsgsPosted(), posted_before);
+    EXPECT_EQ(board.MsgsPosted(), posted_before + c.posted);
+    EXPECT_EQ(board.HeaderCount(), headers_before + static_cast<std::size_t>(c.posted));
     door.Quit();
     EXPECT_EQ(board.WorkDirs(), 0u);
   }
