@@ -215,7 +215,11 @@ TEST(ReplyUpload, RemoteTransferFailure) {
   ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 1)) << run.ScreenDump();
   run.Send("U");
   ASSERT_TRUE(run.WaitForScreen("Ready to receive OSTDEMO.REP!")) << run.ScreenDump();
-  // The caller's program gives up: five cancels end any receiving protocol.
+  // The caller's program gives up once the door's receiver asks for the
+  // first block: five cancels end any receiving protocol.
+  ASSERT_TRUE(run.WaitForScreen("Start your upload NOW!")) << run.ScreenDump();
+  const std::size_t asked = run.TranscriptCount("C");
+  ASSERT_TRUE(run.WaitForTranscriptCount("C", asked + 1, 30000)) << run.ScreenDump();
   run.Send("\x18\x18\x18\x18\x18");
   ASSERT_TRUE(run.WaitForScreen("Transfer aborted!", 60000)) << run.ScreenDump();
   EXPECT_NE(run.Transcript().find("\aTransfer aborted!"), std::string::npos);
