@@ -84,13 +84,16 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
       session.message_base->AppendMessage(header, ReplyTextRecords(text));
   if (result.status != AppendStatus::kAppended) throw RunTimeError(kIoDiskWrite);
 
-  // The caller is told once the message is in the base: the base's lock is
-  // never held while the caller's line is slow or gone.
+  // Everything the board needs is written before the caller is told: the
+  // base's lock is never held while the caller's line is slow, and a caller
+  // who hangs up during the lines below (which ends the call from inside
+  // the output) leaves no message without its marks or its log line.
+  MarkForMailProcessor(session, session.boards[header.Board()].type, result.header_record);
+  AppendSystemLog(session, ReplyLogLine(session.clock.Now(), session.config_ra.ShortLogStyle(),
+                                        board.Name()));
   MsgHdrRecord posted = header;
   posted.SetMsgNum(result.msg_num);
   ShowPosted(session, posted, board);
-  AppendSystemLog(session, ReplyLogLine(session.clock.Now(), session.config_ra.ShortLogStyle(),
-                                        board.Name()));
   return result;
 }
 

@@ -42,10 +42,11 @@ enum class PostingDecision {
 [[nodiscard]] PostingDecision DecidePosting(bool may_read, bool may_write, bool is_control,
                                             std::uint8_t board_kind);
 
-// Appends the reply to the message base, shows "Posting message #..." with
-// its sender, addressee and subject, and writes the log line. `board` is
-// the board's record as read for the header. A base that has no message
-// number left is a run-time error, as a failed write is.
+// Appends the reply to the message base, marks it for the mail processor,
+// writes the log line and then shows "Posting message #..." with its
+// sender, addressee and subject. `board` is the board's record as read for
+// the header; header.Board() is a board of the session's table. A base that
+// has no message number left is a run-time error, as a failed write is.
 AppendResult PostReply(Session& session, const MsgHdrRecord& header, const ReplyText& text,
                        const BoardRecord& board);
 

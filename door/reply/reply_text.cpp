@@ -11,9 +11,6 @@ namespace {
 constexpr char kReaderLineEnd = static_cast<char>(0xE3);
 // A reader's tear line: a line that is exactly "---".
 const std::string kReaderTearLine = "\xE3---\xE3";
-// The tear-line search looks at the previous block and this one together,
-// cut to what one counted string holds.
-constexpr std::size_t kSearchWidth = 255;
 
 // Control characters other than LF, CR and ESC.
 bool IsFilteredControl(unsigned char c) {
@@ -97,10 +94,11 @@ ReplyText ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOpt
     std::string block(reinterpret_cast<const char*>(blocks.data() + at), size);
     block.resize(kQwkBlockSize, ' ');
 
-    // A "---" line may lie across two blocks, so the search spans both.
+    // A "---" line may lie across two blocks, so the search spans both,
+    // each whole: a tear line that closes a block is found with that block.
     std::string part = block;
     bool last_block = false;
-    const std::string joined = (previous + block).substr(0, kSearchWidth);
+    const std::string joined = previous + block;
     const std::size_t found = joined.find(kReaderTearLine);
     if (found != std::string::npos) {
       text.tear_line = true;

@@ -62,12 +62,10 @@ void TakeReply(Session& session, const QwkHeader& header, std::span<const std::u
       BuildReplyHeader(header, reply_text, context, session.netmail_destination);
 
   switch (DecidePosting(access.MayRead, access.MayWrite, is_control, entry.kind)) {
-    case PostingDecision::kPost: {
-      const AppendResult posted = PostReply(session, message, reply_text, record);
+    case PostingDecision::kPost:
+      (void)PostReply(session, message, reply_text, record);
       ++counts.normal;
-      MarkForMailProcessor(session, entry.type, posted.header_record);
       break;
-    }
     case PostingDecision::kDeny:
       ++counts.denied;
       break;

@@ -85,6 +85,13 @@ TEST(ReplyTextTest, ATearLineSplitAcrossBlocksIsFoundAndStripped) {
   EXPECT_EQ(unstripped.Joined(), before + "--\r\nTagline\r\nmore");
 }
 
+TEST(ReplyTextTest, ATearLineThatClosesABlockIsStrippedWithThatBlock) {
+  const std::string reader =
+      std::string(123, 'a') + kE3 + "---" + kE3 + "Tagline" + kE3 + "more" + kE3;
+  EXPECT_EQ(Finished(reader, {.strip_taglines = true, .tear_line_name = true}),
+            std::string(123, 'a') + "\r\n--- Ostrel 3.2\r\n");
+}
+
 TEST(ReplyTextTest, SeventyNineCharactersAndALineEndCrossAPiece) {
   ReplyText text = ReadReplyText(Blocks(std::string(79, 'x') + kE3 + "next" + kE3), {});
   EXPECT_EQ(text.Piece(1), std::string(79, 'x') + "\r");
@@ -197,6 +204,66 @@ TEST(ReplyHeaderTest, FieldsLoseTrailingBlanksAndControlCharacters) {
   EXPECT_EQ(TrimmedField("Hello \x01\t  "), "Hello");
   EXPECT_EQ(HeaderName("JOHN o'BRIEN-SMITH   "), "John O'brien-smith");
   EXPECT_EQ(HeaderName("   "), "");
+}
+
+struct OriginCase {
+  const char* name;
+  std::string reader;  // the reader's text
+  std::string own_origin;
+  std::uint8_t attributes;
+  std::string expected_end;  // how the stored text ends
+  int pieces;
+};
+
+TEST(ReplyHeaderTest, EchomailRepliesEndInTheOriginLine) {
+  ConfigRa ra;
+  ra.SetAddress(2, {2, 250, 10, 3});
+  ra.SetDefaultOrigin("The default origin");
+  const std::string origin60(60, 'o');
+  // Fills 99 pieces and part of the last.
+  const std::string full = std::string(7929, 'f') + kE3 + "---" + kE3;
+  const std::vector<OriginCase> cases = {
+      {"no tear line: one is added", "Hi" + kE3, "", kBoardOriginWithAddress,
+       "Hi\r\n\r---\r * Origin: The default origin (2:250/10.3)\r", 2},
+      {"an origin too long for one line with the address: two lines",
+       "Hi" + kE3 + "---" + kE3, origin60, kBoardOriginWithAddress,
+       "---\r\n * Origin: " + origin60 + "\r(2:250/10.3)\r", 3},
+      {"without attribute bit 0 no origin line", "Hi" + kE3, "", 0, "Hi\r\n", 2},
+      {"a full text: notice, origin and address in the last three pieces", full, origin60,
+       kBoardOriginWithAddress,
+       std::string(kTooLongNotice) + " * Origin: " + origin60 + "\r(2:250/10.3)\r", 100},
+  };
+  for (const OriginCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardRecord board;
+    board.SetName("Echo");
+    board.SetType(kBoardEchomail);
+    board.SetAttributes(c.attributes);
+    board.SetOriginLine(c.own_origin);
+    board.SetAddressIndex(2);
+    const ReplyHeaderContext context{.board = board,
+                                     .board_type = kBoardEchomail,
+                                     .board_kind = 0,
+                                     .config_ra = ra,
+                                     .caller_name = "ANN CALLER",
+                                     .caller_alias = "",
+                                     .now = {}};
+    ReplyText text = ReadReplyText(Blocks(c.reader), {});
+    NetAddress dest;
+    QwkHeader reply;
+    reply.bytes[QwkHeader::kConfNumberOffset] = 7;
+    const MsgHdrRecord header = BuildReplyHeader(reply, text, context, dest);
+    const std::string stored = text.Joined();
+    EXPECT_TRUE(stored.ends_with(c.expected_end)) << stored.substr(stored.size() - 100);
+    EXPECT_EQ(text.count, c.pieces);
+    for (const std::string& piece : text.pieces) EXPECT_LE(piece.size(), kReplyPieceWidth);
+    EXPECT_EQ(header.MsgAttr(), AttrLocal | AttrEchoUnmoved);
+    EXPECT_EQ(header.OrigZone(), 2);
+    EXPECT_EQ(header.OrigNet(), 250);
+    EXPECT_EQ(header.OrigNode(), 10);
+    EXPECT_EQ(header.Board(), 7);
+    EXPECT_EQ(header.WhoFrom(), "Ann Caller");
+  }
 }
 
 }  // namespace

@@ -279,6 +279,22 @@ TEST_F(TakeReplyTest, TheShortLogStyle) {
   EXPECT_EQ(test::ReadFile(drive_ / "RA/RA.LOG"), log + "> 09:05:03  Msg recv'd in Games\r\n");
 }
 
+TEST_F(TakeReplyTest, ACallerWhoHangsUpDuringThePostingLinesLeavesACompleteMessage) {
+  const std::string log = test::ReadFile(drive_ / "RA/RA.LOG");
+  const std::int64_t headers = Records(kMsgHdrFile, MsgHdrRecord::kSize);
+  ::close(caller_fd_);
+  caller_fd_ = -1;
+  ReplyCounts counts;
+  const Reply r{.conf = 5, .text = "Echo" + kE3};
+  EXPECT_THROW(TakeReply(*session_, HeaderOf(r), BlocksOf(r.text), counts), SessionEnd);
+  EXPECT_EQ(Records(kMsgHdrFile, MsgHdrRecord::kSize), headers + 1);
+  EXPECT_EQ(MailWords(kEchomailFile), std::vector<std::uint16_t>{static_cast<std::uint16_t>(headers)});
+  EXPECT_TRUE(ExitInfoOnDisk().EchomailEntered());
+  EXPECT_EQ(test::ReadFile(drive_ / "RA/RA.LOG"),
+            log + "> 04-Jul 09:05:03 OSTREL Msg recv'd in FidoNet Sysops Echo\r\n");
+  EXPECT_EQ(CheckBaseConsistency(base_dir_), std::vector<std::string>{});
+}
+
 TEST_F(TakeReplyTest, ANetmailReplyWithoutAZoneGoesToTheZoneOfTheLastOne) {
   (void)Take({.conf = 4, .text = "NET> 3:250/10" + kE3});
   (void)Take({.conf = 4, .text = "NET> x:7/8" + kE3});
