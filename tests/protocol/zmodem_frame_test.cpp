@@ -118,7 +118,7 @@ TEST(ZmodemFrameTest, EscapingRoundTripsEveryByte) {
 }
 
 TEST(ZmodemFrameTest, DamagedInputIsRefused) {
-  const ByteVec data = TestData(300);
+  const ByteVec data = ZmodemTestData(300);
   ZdleEncoder encoder;
   ByteVec good;
   AppendSubpacket(data, kZcrcg, true, encoder, good);

@@ -20,7 +20,7 @@ std::vector<std::string> WriteFiles(const TempDir& dir, const std::vector<std::s
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const std::string path = dir / ("file" + std::to_string(i) + ".bin");
-    WriteBytes(path, TestData(sizes[i], static_cast<unsigned>(i + 1)));
+    WriteBytes(path, ZmodemTestData(sizes[i], static_cast<std::uint32_t>(i + 1)));
     paths.push_back(path);
   }
   return paths;
@@ -163,7 +163,7 @@ TEST(ZmodemLrzszTest, PathFromSzKeepsOnlyTheName) {
 TEST(ZmodemLrzszTest, SzResumesAPartialFile) {
   TempDir source;
   TempDir target;
-  const ByteVec data = TestData(300'000);
+  const ByteVec data = ZmodemTestData(300'000);
   const std::string path = source / "packet.qwk";
   WriteBytes(path, data);
   WriteBytes(target / "packet.qwk", ByteVec(data.begin(), data.begin() + 123'457));
