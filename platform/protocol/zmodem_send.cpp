@@ -229,9 +229,7 @@ ProtocolStatus Sender::SendFile(SourceFile& file, int files_left, std::int64_t b
           link_.StartFile(file.name, file.size, offset);
           return Stream(file, offset, offer);
         }
-        case zmodem::kZskip:
-          offer = Offer::kSkipped;
-          return ProtocolStatus::kOk;
+        case zmodem::kZskip: offer = Offer::kSkipped; return ProtocolStatus::kOk;
         case zmodem::kZcrc:
           if (ProtocolStatus s = SendFileCrc(file, got.header.Position());
               s != ProtocolStatus::kOk) {
@@ -243,8 +241,7 @@ ProtocolStatus Sender::SendFile(SourceFile& file, int files_left, std::int64_t b
           break;
         case zmodem::kZfin:
         case zmodem::kZabort:
-        case zmodem::kZferr:
-          return PeerStopped();
+        case zmodem::kZferr: return PeerStopped();
         default:
           // A ZRINIT here is mostly the answer to an earlier ZRQINIT; if the
           // ZFILE was lost, the wait runs out and it goes again.
@@ -408,16 +405,11 @@ ProtocolStatus Sender::Stream(SourceFile& file, std::uint32_t offset, Offer& off
             must_wait = true;
           }
           break;
-        case zmodem::kZskip:
-          offer = Offer::kSkipped;
-          return ProtocolStatus::kOk;
+        case zmodem::kZskip: offer = Offer::kSkipped; return ProtocolStatus::kOk;
         case zmodem::kZfin:
         case zmodem::kZabort:
-        case zmodem::kZferr:
-          return PeerStopped();
-        default:
-          answered = wait == Wait::kNone;
-          break;
+        case zmodem::kZferr: return PeerStopped();
+        default: answered = wait == Wait::kNone; break;
       }
     }
   }
@@ -433,8 +425,8 @@ ProtocolStatus Sender::SendBatch(SourceFile& file, std::uint32_t& offset, bool& 
       std::min<std::int64_t>(batch_, file.size - static_cast<std::int64_t>(offset)));
   std::size_t have = 0;
   while (have < want) {
-    const ssize_t got = ::pread(file.fd.Get(), data_.data() + have, want - have,
-                                static_cast<off_t>(offset + have));
+    const ssize_t got =
+        ::pread(file.fd.Get(), data_.data() + have, want - have, static_cast<off_t>(offset + have));
     if (got <= 0) return link_.Cancel(ProtocolStatus::kFileError);
     have += static_cast<std::size_t>(got);
   }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-
 #include "fault_relay.hpp"
 #include "peer_process.hpp"
 #include "zmodem_fixture.hpp"
@@ -48,9 +47,8 @@ TEST(ZmodemFaultTest, OurPairRecoversFromDamage) {
     EnginePair pair(c.to_receiver, c.to_sender);
     RecordingObserver send_observer;
     RecordingObserver receive_observer;
-    const PairResult result =
-        RunPair(pair, ShortWaits(send_options),
-                ShortWaits(receive_options), send_observer, receive_observer);
+    const PairResult result = RunPair(pair, ShortWaits(send_options), ShortWaits(receive_options),
+                                      send_observer, receive_observer);
     EXPECT_EQ(result.sent.status, ProtocolStatus::kOk)
         << c.what << ": " << ProtocolStatusText(result.sent.status);
     EXPECT_EQ(result.received.status, ProtocolStatus::kOk)
@@ -72,7 +70,8 @@ TEST(ZmodemFaultTest, LrzszPeersRecoverWithUs) {
     int ours[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ours), 0);
     PeerProcess sz({"sz", "-q", source / "up.rep"}, source.Path(), PeerWire::kSocketPair);
-    FaultRelay relay(::dup(sz.fd()), ours[0], {.seed = 5, .flip_one_in = 25'000, .clean_first = 2'000}, {});
+    FaultRelay relay(::dup(sz.fd()), ours[0],
+                     {.seed = 5, .flip_one_in = 25'000, .clean_first = 2'000}, {});
     SystemClock clock;
     FdLine line(ours[1], ours[1], "ours", clock, 30'000);
     EngineOptions options;
@@ -92,7 +91,8 @@ TEST(ZmodemFaultTest, LrzszPeersRecoverWithUs) {
     int ours[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ours), 0);
     PeerProcess rz({"rz"}, target.Path(), PeerWire::kSocketPair);
-    FaultRelay relay(ours[0], ::dup(rz.fd()), {.seed = 6, .flip_one_in = 25'000, .clean_first = 2'000}, {});
+    FaultRelay relay(ours[0], ::dup(rz.fd()),
+                     {.seed = 6, .flip_one_in = 25'000, .clean_first = 2'000}, {});
     SystemClock clock;
     FdLine line(ours[1], ours[1], "ours", clock, 30'000);
     EngineOptions options;
@@ -122,8 +122,8 @@ TEST(ZmodemFaultTest, CancelFromEitherSideEndsBoth) {
     RecordingObserver send_observer;
     RecordingObserver receive_observer;
     (sender_aborts ? send_observer : receive_observer).abort_when = AbortAfter(100'000);
-    const PairResult result = RunPair(pair, ShortWaits(send_options),
-                                      ShortWaits(receive_options), send_observer, receive_observer);
+    const PairResult result = RunPair(pair, ShortWaits(send_options), ShortWaits(receive_options),
+                                      send_observer, receive_observer);
     const EngineResult& aborting = sender_aborts ? result.sent : result.received;
     const EngineResult& other = sender_aborts ? result.received : result.sent;
     EXPECT_EQ(aborting.status, ProtocolStatus::kAbortedLocally) << sender_aborts;
@@ -176,9 +176,8 @@ TEST(ZmodemFaultTest, LostCarrierThenResume) {
     EnginePair pair({.cut_after = 250'000}, {});
     RecordingObserver send_observer;
     RecordingObserver receive_observer;
-    const PairResult result =
-        RunPair(pair, ShortWaits(send_options),
-                ShortWaits(receive_options), send_observer, receive_observer);
+    const PairResult result = RunPair(pair, ShortWaits(send_options), ShortWaits(receive_options),
+                                      send_observer, receive_observer);
     EXPECT_EQ(result.sent.status, ProtocolStatus::kCarrierLost);
     EXPECT_EQ(result.received.status, ProtocolStatus::kCarrierLost);
   }
@@ -211,9 +210,9 @@ TEST(ZmodemFaultTest, OurEngineOnATerminal) {
       peer = std::make_unique<PeerProcess>(std::vector<std::string>{"rz"}, target.Path(),
                                            PeerWire::kSocketPair);
     } else {
-      peer = std::make_unique<PeerProcess>(
-          std::vector<std::string>{"sz", "-q", source / "packet.bin"}, source.Path(),
-          PeerWire::kSocketPair);
+      peer =
+          std::make_unique<PeerProcess>(std::vector<std::string>{"sz", "-q", source / "packet.bin"},
+                                        source.Path(), PeerWire::kSocketPair);
     }
     {
       PtyBridge bridge(peer->fd());
@@ -224,7 +223,8 @@ TEST(ZmodemFaultTest, OurEngineOnATerminal) {
       options.receive_dir = target.Path();
       const EngineResult result = we_send ? ZmodemSend(bridge.line(), clock, options, observer)
                                           : ZmodemReceive(bridge.line(), clock, options, observer);
-      EXPECT_EQ(result.status, ProtocolStatus::kOk) << we_send << ": " << ProtocolStatusText(result.status);
+      EXPECT_EQ(result.status, ProtocolStatus::kOk)
+          << we_send << ": " << ProtocolStatusText(result.status);
       EXPECT_EQ(peer->Wait(), 0) << we_send;
     }
     EXPECT_TRUE(ReadBytes(target / "packet.bin") == data) << we_send;
@@ -249,8 +249,8 @@ TEST(ZmodemFaultTest, OurPairMovesABatch) {
   EnginePair pair;
   RecordingObserver send_observer;
   RecordingObserver receive_observer;
-  const PairResult result = RunPair(pair, send_options,
-                                    receive_options, send_observer, receive_observer);
+  const PairResult result =
+      RunPair(pair, send_options, receive_options, send_observer, receive_observer);
   EXPECT_EQ(result.sent.status, ProtocolStatus::kOk);
   EXPECT_EQ(result.received.status, ProtocolStatus::kOk);
   EXPECT_EQ(result.sent.files_done, send_options.files);

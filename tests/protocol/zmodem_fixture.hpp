@@ -74,7 +74,8 @@ inline PairResult RunPair(EnginePair& pair, const EngineOptions& send_options,
                           RecordingObserver& receive_observer) {
   PairResult result;
   std::thread receiver([&] {
-    result.received = ZmodemReceive(pair.receiver(), pair.clock(), receive_options, receive_observer);
+    result.received =
+        ZmodemReceive(pair.receiver(), pair.clock(), receive_options, receive_observer);
   });
   result.sent = ZmodemSend(pair.sender(), pair.clock(), send_options, send_observer);
   receiver.join();

@@ -1,11 +1,12 @@
 // Zmodem framing without a peer: golden headers, the link escape both
 // ways, damaged input, and the receiver's reading of file names.
+#include "platform/protocol/zmodem_frame.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/protocol/zmodem_frame.hpp"
 #include "platform/protocol/zmodem_input.hpp"
 #include "zmodem_fixture.hpp"
 
@@ -37,7 +38,10 @@ TEST(ZmodemFrameTest, HexHeadersMatchGoldenVectors) {
       {Header::WithPosition(kZfin, 0), "0800000000022d", false},
   };
   for (const Case& c : cases) {
-    ByteVec expected = Bytes("**\x18" "B" + c.digits + "\r\x8a");
+    ByteVec expected = Bytes(
+        "**\x18"
+        "B" +
+        c.digits + "\r\x8a");
     if (c.xon) expected.push_back(0x11);
     EXPECT_EQ(HexHeaderBytes(c.header), expected) << c.digits;
 
@@ -83,7 +87,8 @@ TEST(ZmodemFrameTest, BinaryHeadersMatchGoldenVectorsAndReadBack) {
 TEST(ZmodemFrameTest, EscapingRoundTripsEveryByte) {
   ByteVec data;
   for (int i = 0; i < 512; ++i) data.push_back(static_cast<std::uint8_t>(i));
-  for (int byte : {0x40, 0x0D, 0x00, 0x0D, 0xC0, 0x8D}) data.push_back(static_cast<std::uint8_t>(byte));
+  for (int byte : {0x40, 0x0D, 0x00, 0x0D, 0xC0, 0x8D})
+    data.push_back(static_cast<std::uint8_t>(byte));
   for (bool escape_controls : {false, true}) {
     for (bool crc32 : {false, true}) {
       ZdleEncoder encoder(escape_controls);
@@ -139,10 +144,17 @@ TEST(ZmodemFrameTest, DamagedInputIsRefused) {
       {"oversize subpacket", oversize, true, InputStatus::kGarbled},
       {"cut short", ByteVec(good.begin(), good.begin() + 50), true, InputStatus::kTimeout},
       {"five CANs in data", Bytes("ab\x18\x18\x18\x18\x18"), true, InputStatus::kCancelled},
-      {"upper-case hex header", Bytes("**\x18" "B0100000023BE50\r\n"), false, InputStatus::kGarbled},
-      {"hex header with a bad CRC", Bytes("**\x18" "B0100000023be51\r\n"), false,
-       InputStatus::kGarbled},
-      {"five CANs before a header", Bytes("xx\x18\x18\x18\x18\x18**\x18" "B00000000000000\r\n"),
+      {"upper-case hex header",
+       Bytes("**\x18"
+             "B0100000023BE50\r\n"),
+       false, InputStatus::kGarbled},
+      {"hex header with a bad CRC",
+       Bytes("**\x18"
+             "B0100000023be51\r\n"),
+       false, InputStatus::kGarbled},
+      {"five CANs before a header",
+       Bytes("xx\x18\x18\x18\x18\x18**\x18"
+             "B00000000000000\r\n"),
        false, InputStatus::kCancelled},
       {"ZPAD ZDLE and four CANs", Bytes("*\x18\x18\x18\x18\x18"), false, InputStatus::kCancelled},
   };
@@ -160,7 +172,9 @@ TEST(ZmodemFrameTest, DamagedInputIsRefused) {
 // Garbage, four CANs (not a cancel), XONs and extra ZPADs before a header
 // are skipped; a lone LF may end a hex header.
 TEST(ZmodemFrameTest, HeaderIsFoundAfterNoise) {
-  ByteVec bytes = Bytes("rz\r\x18\x18\x18\x18 text\x11***\x18" "B0900000000a87c\n");
+  ByteVec bytes = Bytes(
+      "rz\r\x18\x18\x18\x18 text\x11***\x18"
+      "B0900000000a87c\n");
   MemoryLine line(bytes);
   RecordingObserver observer;
   ZmodemInput input(line, observer);
@@ -190,7 +204,10 @@ TEST(ZmodemFrameTest, ReceiveNameKeepsOnlyASafeFinalComponent) {
 }
 
 TEST(ZmodemFrameTest, FileInfoGivesNameAndLength) {
-  const std::string full("file.bin\0" "3000 15307242313 100644 0 1 3000\0", 42);
+  const std::string full(
+      "file.bin\0"
+      "3000 15307242313 100644 0 1 3000\0",
+      42);
   FileInfo info = ParseFileInfo(Bytes(full));
   EXPECT_EQ(info.name, "file.bin");
   EXPECT_EQ(info.size, 3000);

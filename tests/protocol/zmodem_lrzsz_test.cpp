@@ -52,8 +52,8 @@ TEST(ZmodemLrzszTest, OurSenderToRz) {
   };
   for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
     for (const SendCase& c : cases) {
-      const std::string what = WireName(wire) + " " + c.rz_args.back() + " " +
-                               std::to_string(c.sizes.size()) + " files";
+      const std::string what =
+          WireName(wire) + " " + c.rz_args.back() + " " + std::to_string(c.sizes.size()) + " files";
       TempDir source;
       TempDir target;
       EngineOptions options;
@@ -61,7 +61,8 @@ TEST(ZmodemLrzszTest, OurSenderToRz) {
       PeerProcess rz(c.rz_args, target.Path(), wire);
       RecordingObserver observer;
       const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
-      EXPECT_EQ(result.status, ProtocolStatus::kOk) << what << ": " << ProtocolStatusText(result.status);
+      EXPECT_EQ(result.status, ProtocolStatus::kOk)
+          << what << ": " << ProtocolStatusText(result.status);
       EXPECT_EQ(result.files_done, options.files) << what;
       EXPECT_EQ(rz.Wait(), 0) << what;
       ExpectSameFiles(options.files, target, what);
@@ -110,7 +111,8 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
       options.receive_dir = target.Path();
       RecordingObserver observer;
       const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
-      EXPECT_EQ(result.status, ProtocolStatus::kOk) << what << ": " << ProtocolStatusText(result.status);
+      EXPECT_EQ(result.status, ProtocolStatus::kOk)
+          << what << ": " << ProtocolStatusText(result.status);
       EXPECT_EQ(result.files_done.size(), files.size()) << what;
       EXPECT_EQ(sz.Wait(), 0) << what;
       ExpectSameFiles(files, target, what);

@@ -21,7 +21,8 @@ ByteVec ScriptedSession(const std::string& name, std::string_view data) {
   ByteVec out;
   AppendHexHeader(Header::WithPosition(kZrqinit, 0), encoder, out);
   AppendBinaryHeader(Header::WithFlags(kZfile, kZcbin), true, encoder, out);
-  std::string info = name + std::string("\0", 1) + std::to_string(data.size()) + std::string("\0", 1);
+  std::string info =
+      name + std::string("\0", 1) + std::to_string(data.size()) + std::string("\0", 1);
   AppendSubpacket(ByteVec(info.begin(), info.end()), kZcrcw, true, encoder, out);
   AppendBinaryHeader(Header::WithPosition(kZdata, 0), true, encoder, out);
   AppendSubpacket(ByteVec(data.begin(), data.end()), kZcrce, true, encoder, out);
