@@ -31,8 +31,9 @@ EngineOptions TestOptions(ProtocolKind kind) {
 }
 
 // Runs `argv` in `peer_dir` against our engine (sending when `we_send`).
-std::unique_ptr<PeerRun> RunWithPeer(const std::vector<std::string>& argv, const std::string& peer_dir,
-                                     PeerWire wire, bool we_send, const EngineOptions& options) {
+std::unique_ptr<PeerRun> RunWithPeer(const std::vector<std::string>& argv,
+                                     const std::string& peer_dir, PeerWire wire, bool we_send,
+                                     const EngineOptions& options) {
   auto run = std::make_unique<PeerRun>();
   PeerProcess peer(argv, peer_dir, PeerWire::kSocketPair);
   std::unique_ptr<PtyBridge> bridge;
@@ -119,7 +120,11 @@ TEST(XmodemLrzszTest, WeSendToRx) {
       {"rx -c", ProtocolKind::kXmodem, {"-c"}, "XmodemCRC", CheckType::kCrc16},
       {"rx", ProtocolKind::kXmodem, {}, "Xmodem", CheckType::kChecksum},
       {"rx -c (1K)", ProtocolKind::kXmodem1K, {"-c"}, "Xmodem1K", CheckType::kCrc16},
-      {"rx (1K asked for the checksum)", ProtocolKind::kXmodem1K, {}, "Xmodem1K", CheckType::kChecksum},
+      {"rx (1K asked for the checksum)",
+       ProtocolKind::kXmodem1K,
+       {},
+       "Xmodem1K",
+       CheckType::kChecksum},
   };
   for (const XmodemCase& c : cases) {
     for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
@@ -167,7 +172,8 @@ TEST(XmodemLrzszTest, SxDoesNotStreamSoXmodem1KGFailsCleanly) {
   options.char_wait_ms = 1'000;
   options.receive_dir = to.Path();
   options.xmodem_name = "BBS.REP";
-  const auto run = RunWithPeer({"sx", "-k", "packet.qwk"}, from.Path(), PeerWire::kSocketPair, false, options);
+  const auto run =
+      RunWithPeer({"sx", "-k", "packet.qwk"}, from.Path(), PeerWire::kSocketPair, false, options);
   EXPECT_EQ(run->ours.status, ProtocolStatus::kTimeout) << ProtocolStatusText(run->ours.status);
   EXPECT_NE(run->peer_exit, 0);
   EXPECT_TRUE(run->ours.files_done.empty());
@@ -183,7 +189,8 @@ TEST(XmodemLrzszTest, EmptyFileBecomesAnEmptyFileBothWays) {
     EngineOptions options = TestOptions(ProtocolKind::kXmodem);
     options.receive_dir = to.Path();
     options.xmodem_name = "BBS.REP";
-    const auto run = RunWithPeer({"sx", "empty"}, from.Path(), PeerWire::kSocketPair, false, options);
+    const auto run =
+        RunWithPeer({"sx", "empty"}, from.Path(), PeerWire::kSocketPair, false, options);
     EXPECT_EQ(run->ours.status, ProtocolStatus::kOk) << ProtocolStatusText(run->ours.status);
     EXPECT_EQ(run->peer_exit, 0);
     EXPECT_EQ(ReadBytes(to / "BBS.REP"), ByteVec{});
@@ -194,7 +201,8 @@ TEST(XmodemLrzszTest, EmptyFileBecomesAnEmptyFileBothWays) {
     WriteBytes(from / "empty", {});
     EngineOptions options = TestOptions(ProtocolKind::kXmodem);
     options.files = {from / "empty"};
-    const auto run = RunWithPeer({"rx", "-c", "got"}, to.Path(), PeerWire::kSocketPair, true, options);
+    const auto run =
+        RunWithPeer({"rx", "-c", "got"}, to.Path(), PeerWire::kSocketPair, true, options);
     EXPECT_EQ(run->ours.status, ProtocolStatus::kOk) << ProtocolStatusText(run->ours.status);
     EXPECT_EQ(run->peer_exit, 0);
     EXPECT_EQ(ReadBytes(to / "got"), ByteVec{});
@@ -245,8 +253,8 @@ TEST(YmodemLrzszTest, WeReceiveFromSb) {
       std::vector<std::vector<std::size_t>> batches = kBatches;
       if (wire == PeerWire::kSocketPair) batches.push_back({kMiB});
       for (const auto& sizes : batches) {
-        SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " + std::to_string(sizes.size()) +
-                     " files, first " + std::to_string(sizes[0]));
+        SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " +
+                     std::to_string(sizes.size()) + " files, first " + std::to_string(sizes[0]));
         TempDir from;
         TempDir to;
         const Batch batch = MakeBatch(from, sizes);
@@ -322,10 +330,13 @@ TEST(YmodemLrzszTest, CancelFromEitherEnd) {
     options.files = {from / "big.bin"};
     options.receive_dir = to.Path();
     auto run = std::make_unique<PeerRun>();
-    PeerProcess peer(c.we_send ? std::vector<std::string>{"rb"} : std::vector<std::string>{"sb", "big.bin"},
-                     c.we_send ? to.Path() : from.Path(), PeerWire::kSocketPair);
+    PeerProcess peer(
+        c.we_send ? std::vector<std::string>{"rb"} : std::vector<std::string>{"sb", "big.bin"},
+        c.we_send ? to.Path() : from.Path(), PeerWire::kSocketPair);
     if (c.we_abort) {
-      run->observer.abort_when = [](const TransferStatus& status) { return status.bytes_done >= 50'000; };
+      run->observer.abort_when = [](const TransferStatus& status) {
+        return status.bytes_done >= 50'000;
+      };
     }
     SystemClock clock;
     run->ours = c.we_send ? SendFiles(peer.line(), clock, options, run->observer)
