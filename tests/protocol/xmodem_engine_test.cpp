@@ -149,6 +149,34 @@ TEST(XmodemEngineTest, YmodemKeepsTheFileDate) {
   EXPECT_EQ(run.receiver.last.bytes_done, 300);
 }
 
+// A file of the list that cannot be read cancels the rest of a batch; the
+// files before it arrived whole. Xmodem carries one file: the first.
+TEST(XmodemEngineTest, WhatGoesWhenNotEveryFileCan) {
+  {
+    Files files(ProtocolKind::kYmodem, {3000, 4000});
+    files.send.files.insert(files.send.files.begin() + 1, files.from / "missing.dat");
+    EnginePair pair;
+    PairRun run;
+    RunPair(pair, files.send, files.receive, run);
+    EXPECT_EQ(run.sent.status, ProtocolStatus::kFileError) << ProtocolStatusText(run.sent.status);
+    EXPECT_EQ(run.received.status, ProtocolStatus::kCancelledByPeer)
+        << ProtocolStatusText(run.received.status);
+    EXPECT_EQ(run.sent.files_done, std::vector<std::string>{files.send.files[0]});
+    EXPECT_EQ(run.received.files_done, std::vector<std::string>{files.to / "f0.dat"});
+    EXPECT_EQ(ReadBytes(files.to / "f0.dat"), files.data[0]);
+  }
+  {
+    Files files(ProtocolKind::kXmodem1K, {3000, 4000});
+    EnginePair pair;
+    PairRun run;
+    RunPair(pair, files.send, files.receive, run);
+    EXPECT_EQ(run.sent.status, ProtocolStatus::kOk) << ProtocolStatusText(run.sent.status);
+    EXPECT_EQ(run.sent.files_done, std::vector<std::string>{files.send.files[0]});
+    files.data.resize(1);
+    files.ExpectArrived();
+  }
+}
+
 // ---- Damage on the line -------------------------------------------------------
 
 TEST(XmodemEngineTest, RecoversFromDamagedAndLostBytes) {
