@@ -22,7 +22,7 @@
 
 namespace ostrel::test {
 
-class RecordingObserver final : public TransferObserver {
+class StatusRecorder final : public TransferObserver {
  public:
   void Show(const TransferStatus& status, bool first) override {
     if (first) ++first_calls;
@@ -41,7 +41,7 @@ class RecordingObserver final : public TransferObserver {
 
 // `size` bytes from a seeded generator; the first 256 (when there is room)
 // are every byte value once, so that each control byte goes over the wire.
-inline std::vector<std::uint8_t> TestData(std::size_t size, std::uint32_t seed = 7) {
+inline std::vector<std::uint8_t> PatternedData(std::size_t size, std::uint32_t seed = 7) {
   std::vector<std::uint8_t> data(size);
   std::mt19937 rng(seed);
   for (std::size_t i = 0; i < size; ++i) {

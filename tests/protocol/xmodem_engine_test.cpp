@@ -32,8 +32,8 @@ EngineOptions FastOptions(ProtocolKind kind) {
 struct PairRun {
   EngineResult sent;
   EngineResult received;
-  RecordingObserver sender;
-  RecordingObserver receiver;
+  StatusRecorder sender;
+  StatusRecorder receiver;
 };
 
 // Runs our sender against our receiver through `pair`; the observers may
@@ -56,7 +56,7 @@ struct Files {
   Files(ProtocolKind kind, const std::vector<std::size_t>& sizes)
       : send(FastOptions(kind)), receive(send) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-      data.push_back(TestData(sizes[i], static_cast<std::uint32_t>(i + 11)));
+      data.push_back(PatternedData(sizes[i], static_cast<std::uint32_t>(i + 11)));
       send.files.push_back(from / ("f" + std::to_string(i) + ".dat"));
       WriteBytes(send.files.back(), data.back());
     }
@@ -230,7 +230,7 @@ TEST(XmodemEngineTest, AbortOnEitherSideEndsBoth) {
       Files files(kind, {300'000});
       EnginePair pair;
       PairRun run;
-      RecordingObserver& aborting = sender_aborts ? run.sender : run.receiver;
+      StatusRecorder& aborting = sender_aborts ? run.sender : run.receiver;
       aborting.abort_when = [](const TransferStatus& status) {
         return status.bytes_done >= 50'000;
       };
@@ -297,7 +297,7 @@ TEST(XmodemScriptTest, ReceiverFallsBackToTheChecksum) {
   options.receive_dir = to.Path();
   options.xmodem_name = "BBS.REP";
   EnginePair pair;
-  RecordingObserver observer;
+  StatusRecorder observer;
   EngineResult result;
   std::thread receiver(
       [&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
@@ -342,7 +342,7 @@ TEST(XmodemScriptTest, BlockNumbersOutOfTurn) {
     options.receive_dir = to.Path();
     options.xmodem_name = "BBS.REP";
     EnginePair pair;
-    RecordingObserver observer;
+    StatusRecorder observer;
     EngineResult result;
     std::thread receiver(
         [&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
@@ -400,7 +400,7 @@ TEST(XmodemScriptTest, YmodemNamesFromTheSender) {
     EngineOptions options = FastOptions(ProtocolKind::kYmodem);
     options.receive_dir = to;
     EnginePair pair;
-    RecordingObserver observer;
+    StatusRecorder observer;
     EngineResult result;
     std::thread receiver(
         [&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });

@@ -18,7 +18,7 @@ namespace {
 struct PeerRun {
   EngineResult ours;
   int peer_exit = -1;
-  RecordingObserver observer;
+  StatusRecorder observer;
 };
 
 EngineOptions TestOptions(ProtocolKind kind) {
@@ -94,7 +94,7 @@ TEST(XmodemLrzszTest, WeReceiveFromSx) {
         SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " + std::to_string(size));
         TempDir from;
         TempDir to;
-        const auto data = TestData(size);
+        const auto data = PatternedData(size);
         WriteBytes(from / "packet.qwk", data);
         EngineOptions options = TestOptions(c.kind);
         options.receive_dir = to.Path();
@@ -141,7 +141,7 @@ TEST(XmodemLrzszTest, WeSendToRx) {
         SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " + std::to_string(size));
         TempDir from;
         TempDir to;
-        const auto data = TestData(size);
+        const auto data = PatternedData(size);
         WriteBytes(from / "BBS.QWK", data);
         EngineOptions options = TestOptions(c.kind);
         options.files = {from / "BBS.QWK"};
@@ -167,7 +167,7 @@ TEST(XmodemLrzszTest, WeSendToRx) {
 TEST(XmodemLrzszTest, SxDoesNotStreamSoXmodem1KGFailsCleanly) {
   TempDir from;
   TempDir to;
-  WriteBytes(from / "packet.qwk", TestData(5000));
+  WriteBytes(from / "packet.qwk", PatternedData(5000));
   EngineOptions options = TestOptions(ProtocolKind::kXmodem1KG);
   options.char_wait_ms = 1'000;
   options.receive_dir = to.Path();
@@ -220,7 +220,7 @@ Batch MakeBatch(const TempDir& dir, const std::vector<std::size_t>& sizes) {
   Batch batch;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     batch.names.push_back("file" + std::to_string(i) + ".bin");
-    batch.data.push_back(TestData(sizes[i], static_cast<std::uint32_t>(i + 1)));
+    batch.data.push_back(PatternedData(sizes[i], static_cast<std::uint32_t>(i + 1)));
     WriteBytes(dir / batch.names.back(), batch.data.back());
   }
   return batch;
@@ -324,8 +324,8 @@ TEST(YmodemLrzszTest, CancelFromEitherEnd) {
     SCOPED_TRACE(c.label);
     TempDir from;
     TempDir to;
-    WriteBytes(from / "big.bin", TestData(300'000));
-    if (c.file_exists_there) WriteBytes(to / "big.bin", TestData(10));
+    WriteBytes(from / "big.bin", PatternedData(300'000));
+    if (c.file_exists_there) WriteBytes(to / "big.bin", PatternedData(10));
     EngineOptions options = TestOptions(ProtocolKind::kYmodem);
     options.files = {from / "big.bin"};
     options.receive_dir = to.Path();
