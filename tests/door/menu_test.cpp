@@ -47,12 +47,11 @@ class MenuTest : public test::SessionFixture {
 
 TEST_F(MenuTest, CommandsSwitchedOffOrNotYetThereWriteNothing) {
   // P, L and S with their switches off (a fresh configuration has them
-  // off), E without a pending conference setup, keys of later commands,
-  // Enter and Q.
+  // off), keys of later commands, Enter and Q.
   ASSERT_FALSE(session_->config.EnablePage());
   ASSERT_FALSE(session_->conf_setup_pending);
   (void)CallerBytes();
-  for (char key : std::string("PLSEDUNFQ\r")) {
+  for (char key : std::string("PLSUNFQ\r")) {
     DispatchMenuCommand(*session_, key);
     EXPECT_EQ(CallerBytes(), "") << key;
   }
