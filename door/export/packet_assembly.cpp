@@ -48,10 +48,6 @@ void AssemblePacket(Session& session) {
   }
   io.WriteLine(kBlack, kLightCyan, false, "Compressing Messages for Download...");
   WritePacketControlDat(session);
-  // The counts are this packet's: an abandoned transfer must not count its
-  // files again with the next one.
-  session.packet.files_sent = 0;
-  session.packet.kb_sent = 0;
   WriteDownloadList(session);
   CopyPacketScreens(session);
   CopyDoorId(session);

@@ -237,6 +237,8 @@ TEST(LocalDownloadTest, PacketMovedToLocalMailPathWithEveryFileAndPointersCommit
   EXPECT_EQ(ReadFile(dir + "/BLT-1.1"), ReadFile(board / "RA/TEXT/BULLET1.ANS"));
   EXPECT_EQ(ReadFile(dir + "/BLT-1.2"), ReadFile(board / "RA/TEXT/BULLET2.ANS"));
   EXPECT_FALSE(fs::exists(dir + "/WELCOME"));
+  // The demo board's areas have files from this week.
+  EXPECT_NE(ReadFile(dir + "/NEWFILES.DAT"), "");
 
   // CONTROL.DAT: the board count and conference list by the access rule.
   const std::string control = ReadFile(dir + "/CONTROL.DAT");
@@ -435,6 +437,7 @@ TEST(RemoteDownloadTest, NewCallerIsRemindedOfConferenceSelection) {
   run.Send("D");
   ASSERT_TRUE(run.WaitForScreen("Ann, you must configure your conference selections"))
       << run.ScreenDump();
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>"));
   EXPECT_TRUE(run.ScreenHas("before attempting a packet download."));
   run.Send("\r");
   ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2));
