@@ -4,11 +4,15 @@
 // Local logons run on a terminal of their own (tmux), where the sysop's
 // screen can be read; their packets are unpacked with the archiver that
 // made them and checked file by file. Remote calls run on a pty; their
-// transfer fails (no protocol is run yet), which takes the abort path.
+// caller has chosen no protocol, so the transfer fails and takes the abort
+// path.
 // Received marks and pointers are checked on the message base's own bytes:
 // an abandoned packet leaves MSGHDR.BBS and LASTREAD.BBS exactly as they
 // were.
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +35,8 @@
 #include "tests/platform/temp_dir.hpp"
 #include "tests/platform/tmux_session.hpp"
 #include "tools/demo_board.hpp"
+
+extern char** environ;
 
 namespace ostrel {
 namespace {
@@ -85,10 +91,13 @@ struct DownloadBoard {
     options.baud = remote ? 2400 : 0;
     options.known_caller = known_caller;
     demo = BuildDemoBoard(drive.Path(), options);
-    // The demo's mail to the caller lies in boards 4, 8 and 12.
+    // The demo's mail to the caller lies in boards 4, 8 and 12. Protocol
+    // slot 9 holds no protocol, so a remote transfer fails at once unless
+    // a test chooses one.
     if (known_caller) {
       EditCaller([](DoorUser& user) {
         for (int b : {4, 8, 12}) user.SetScanMode(b, ScanMode::kPersonalOnly);
+        user.SetProtocol('9');
       });
     }
     before_headers = Headers();
@@ -466,16 +475,27 @@ TEST(RemoteDownloadTest, EAfterAFailedTransferCountsDownAndLogsOff) {
 }
 
 TEST(RemoteDownloadTest, CarrierLostDuringTheDownloadTakesTheMarksBack) {
-  DownloadBoard board(true);
-  RemoteDownload call(board);
-  call.run.Send("D");
-  ASSERT_TRUE(call.run.WaitForScreen(kChoice)) << call.run.ScreenDump();
-  ASSERT_FALSE(board.Headers() == board.before_headers);
-  call.run.HangUp();
-  ASSERT_EQ(call.run.Wait(), 0);
-  EXPECT_NE(call.run.ConsoleOut().find("Carrier Lost..."), std::string::npos);
-  EXPECT_TRUE(board.Headers() == board.before_headers);
-  EXPECT_TRUE(board.Pointers() == board.before_pointers);
+  // Hung up at the choice, and during the transfer (Xmodem, slot 0).
+  for (bool in_transfer : {false, true}) {
+    SCOPED_TRACE(in_transfer);
+    DownloadBoard board(true);
+    board.EditCaller([](DoorUser& user) { user.SetProtocol('0'); });
+    RemoteDownload call(board);
+    call.run.Send("D");
+    ASSERT_TRUE(call.run.WaitForScreen(kChoice)) << call.run.ScreenDump();
+    ASSERT_FALSE(board.Headers() == board.before_headers);
+    if (in_transfer) {
+      call.run.Send("C");
+      ASSERT_TRUE(call.run.WaitForTranscript("Start your download NOW!")) << call.run.ScreenDump();
+    }
+    call.run.HangUp();
+    ASSERT_GE(call.run.Wait(30000), 0);
+    EXPECT_NE(call.run.ConsoleOut().find("Carrier Lost..."), std::string::npos)
+        << call.run.ConsoleOut();
+    EXPECT_TRUE(board.Headers() == board.before_headers);
+    EXPECT_TRUE(board.Pointers() == board.before_pointers);
+    EXPECT_TRUE(board.WorkFiles().empty());
+  }
 }
 
 }  // namespace
