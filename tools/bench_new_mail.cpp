@@ -20,13 +20,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,10 +45,17 @@
 #include "platform/line.hpp"
 #include "platform/local_console.hpp"
 #include "platform/text_screen.hpp"
+#include "tools/bench_util.hpp"
 #include "tools/demo_board.hpp"
 
 namespace ostrel {
 namespace {
+
+using bench::BenchClock;
+using bench::MedianOf;
+using bench::MsSince;
+using bench::ScratchDir;
+using bench::TimeMedian;
 
 constexpr double kTargetRatio = 3.0;
 constexpr std::string_view kEnterPrompt = "<Press Enter>";
@@ -60,55 +64,6 @@ struct BenchOptions {
   int messages = 32000;
   int boards = 200;
   int runs = 9;
-};
-
-double MedianMs(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const std::size_t mid = samples.size() / 2;
-  return samples.size() % 2 == 1 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
-}
-
-// The median of `runs` calls of `step`, each returning the milliseconds
-// it measured.
-double MedianOf(int runs, const std::function<double()>& step) {
-  std::vector<double> samples;
-  for (int i = 0; i < runs; ++i) samples.push_back(step());
-  return MedianMs(samples);
-}
-
-using BenchClock = std::chrono::steady_clock;
-
-double MsSince(BenchClock::time_point start, BenchClock::time_point end = BenchClock::now()) {
-  return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// The median time of `runs` calls of `step`, in milliseconds.
-double TimeMedian(int runs, const std::function<void()>& step) {
-  return MedianOf(runs, [&] {
-    const auto start = BenchClock::now();
-    step();
-    return MsSince(start);
-  });
-}
-
-// A scratch directory that goes with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // The remote caller's end of the line: reads everything the door sends,
@@ -326,14 +281,6 @@ int Run(const BenchOptions& bench) {
   return 0;
 }
 
-bool ParseCount(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 int Usage() {
   std::fputs("usage: ostrel-bench-new-mail [--messages N] [--boards B] [--runs R]\n", stderr);
   return 1;
@@ -347,13 +294,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--messages" && has_value && ostrel::ParseCount(argv[++i], 0, 32767, bench.messages)) {
+    if (arg == "--messages" && has_value && ostrel::bench::ParseCount(argv[++i], 0, 32767, bench.messages)) {
       continue;
     }
-    if (arg == "--boards" && has_value && ostrel::ParseCount(argv[++i], 1, 200, bench.boards)) {
+    if (arg == "--boards" && has_value && ostrel::bench::ParseCount(argv[++i], 1, 200, bench.boards)) {
       continue;
     }
-    if (arg == "--runs" && has_value && ostrel::ParseCount(argv[++i], 1, 1000, bench.runs)) {
+    if (arg == "--runs" && has_value && ostrel::bench::ParseCount(argv[++i], 1, 1000, bench.runs)) {
       continue;
     }
     return ostrel::Usage();
