@@ -111,10 +111,13 @@ class DrainedCaller {
 };
 
 // The local screen's watcher: notes when "<Press Enter>" first shows just
-// before the cursor.
+// before the cursor, and answers it at once through `answer`.
 class PromptWatch final : public ScreenSink {
  public:
-  explicit PromptWatch(TextScreen& screen) : screen_(screen) { screen_.AddSink(this); }
+  PromptWatch(TextScreen& screen, std::function<void()> answer)
+      : screen_(screen), answer_(std::move(answer)) {
+    screen_.AddSink(this);
+  }
   ~PromptWatch() override { screen_.RemoveSink(this); }
   PromptWatch(const PromptWatch&) = delete;
   PromptWatch& operator=(const PromptWatch&) = delete;
@@ -127,13 +130,17 @@ class PromptWatch final : public ScreenSink {
     // The prompt is written last, so it ends at the cursor.
     const Position at = screen.Cursor();
     const int length = static_cast<int>(kEnterPrompt.size());
-    if (at.column > length && screen.TextAt(at.column - length, at.row, length) == kEnterPrompt) {
+    // Most notices end elsewhere: the last character tells at once.
+    if (at.column <= length || screen.At(at.column - 1, at.row).code != '>') return;
+    if (screen.TextAt(at.column - length, at.row, length) == kEnterPrompt) {
       seen_ = BenchClock::now();
+      answer_();
     }
   }
 
  private:
   TextScreen& screen_;
+  std::function<void()> answer_;
   std::optional<BenchClock::time_point> seen_;
 };
 
@@ -201,21 +208,20 @@ double TimeRemoteListing(SystemClock& clock, const Board& board, int runs) {
 }
 
 double TimeLocalListing(SystemClock& clock, const Board& board, int runs) {
-  // No keyboard at all: when the listing waits for Enter, the idle hook
-  // hands the in-memory console the key.
+  // No keyboard but the in-memory console's: the sysop presses Enter as soon
+  // as the prompt shows, so that the door never sleeps between two runs
+  // (which would leave the listing's read of the index colder than the
+  // back-to-back reads it is compared with).
   DoorIoOptions options;
   options.use_terminal = false;
   options.local_input_fd = -1;
-  DoorIo* kit = nullptr;
-  options.on_idle = [&kit] {
-    if (auto* console = dynamic_cast<NullConsole*>(&kit->Console())) {
+  DoorIo io(clock, options);
+  io.StartCall(DemoCaller(true));
+  PromptWatch watch(io.Screen(), [&io] {
+    if (auto* console = dynamic_cast<NullConsole*>(&io.Console())) {
       console->PushKey(Key::Char('\r'));
     }
-  };
-  DoorIo io(clock, options);
-  kit = &io;
-  io.StartCall(DemoCaller(true));
-  PromptWatch watch(io.Screen());
+  });
   const double median = TimeListing(io, clock, board, runs, [&] { watch.Arm(); },
                                     [&] { return watch.Seen(); });
   io.Release();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,15 @@ inline double TimeMedian(int runs, const std::function<void()>& step) {
     step();
     return MsSince(start);
   });
+}
+
+// The CPU time the process has used (user and system), in milliseconds:
+// on a machine shared with other work it tells what a step costs without
+// the time spent waiting for a processor.
+inline double ProcessCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // A scratch directory that goes with everything in it.
