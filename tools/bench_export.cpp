@@ -14,8 +14,10 @@
 //     uses it). Between runs the marks are taken back and the work
 //     directory emptied, outside the timing.
 // The runs alternate, so that both see the same state of the machine, and
-// both find the files in the page cache. The target for the scan is at most
-// 2 times the baseline.
+// both find the files in the page cache. Each is measured in wall time and
+// in the CPU time the process used (which a machine busy with other work
+// does not inflate). The target for the scan is at most 2 times the
+// baseline.
 //
 // The peak memory is measured in a process of its own (this program run
 // again with --scan-once), so that neither the demo builder nor the
@@ -57,7 +59,24 @@ namespace {
 using bench::BenchClock;
 using bench::Median;
 using bench::MsSince;
+using bench::ProcessCpuMs;
 using bench::ScratchDir;
+
+// One timed step: wall time and CPU time, in milliseconds.
+struct Timing {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(BenchClock::now()), cpu_(ProcessCpuMs()) {}
+  [[nodiscard]] Timing Read() const { return Timing{MsSince(wall_), ProcessCpuMs() - cpu_}; }
+
+ private:
+  BenchClock::time_point wall_;
+  double cpu_;
+};
 
 constexpr double kTargetRatio = 2.0;
 constexpr double kTargetPeakMb = 16.0;
@@ -198,17 +217,17 @@ void WriteBytes(const std::string& path, std::uint64_t bytes, const std::vector<
 }
 
 // The three files the scan reads, read once each, and `bytes` written.
-double TimeBaseline(const std::string& root, std::uint64_t bytes) {
+Timing TimeBaseline(const std::string& root, std::uint64_t bytes) {
   const std::string base = root + "/RA/MSGBASE/";
   const std::string out = root + "/BASELINE.DAT";
   std::filesystem::remove(out);
   std::vector<char> buffer(kCopyChunk);
-  const auto start = BenchClock::now();
+  const Stopwatch watch;
   for (const char* name : {"MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"}) {
     (void)ReadOnce(base + name, buffer);
   }
   WriteBytes(out, bytes, buffer);
-  return MsSince(start);
+  return watch.Read();
 }
 
 // ---- Peak memory in a process of its own ---------------------------------------
@@ -300,37 +319,46 @@ int Run(const BenchOptions& bench) {
   const std::size_t marks = rig.Marks();
   (void)TimeBaseline(dir.Path(), bytes);
 
-  std::vector<double> scans;
-  std::vector<double> baselines;
+  std::vector<double> scan_wall;
+  std::vector<double> scan_cpu;
+  std::vector<double> base_wall;
+  std::vector<double> base_cpu;
   for (int run = 0; run < bench.runs; ++run) {
     rig.Reset();
-    const auto start = BenchClock::now();
+    const Stopwatch watch;
     const MessageScanResult result = rig.Scan();
-    scans.push_back(MsSince(start));
+    const Timing scan = watch.Read();
+    scan_wall.push_back(scan.wall_ms);
+    scan_cpu.push_back(scan.cpu_ms);
     if (result.exported != first.exported || rig.BytesWritten() != bytes) {
       throw std::runtime_error("a scan wrote something else than the first");
     }
-    baselines.push_back(TimeBaseline(dir.Path(), bytes));
+    const Timing baseline = TimeBaseline(dir.Path(), bytes);
+    base_wall.push_back(baseline.wall_ms);
+    base_cpu.push_back(baseline.cpu_ms);
   }
   rig.Reset();
 
-  const double scan_ms = Median(scans);
-  const double base_ms = Median(baselines);
-  const double ratio = base_ms > 0 ? scan_ms / base_ms : 0.0;
+  const auto ratio = [](double ms, double base) { return base > 0 ? ms / base : 0.0; };
+  const double wall_ratio = ratio(Median(scan_wall), Median(base_wall));
+  const double cpu_ratio = ratio(Median(scan_cpu), Median(base_cpu));
   const double peak_mb = static_cast<double>(peak.peak_kb) / 1024.0;
   fmt::print("base: {} active and {} deleted messages in {} boards; all 200 boards selected in "
              "all-mail mode, limits {}\n",
              demo.messages, demo.deleted, bench.boards, kMessageLimit);
   fmt::print("scan: {} messages exported, {} marked received, {} bytes in {} files\n",
              first.exported, marks, bytes, files);
-  fmt::print("medians of {} runs:\n", bench.runs);
-  fmt::print("  {:<44}{:9.3f} ms\n", "read the three base files, write as many bytes", base_ms);
-  fmt::print("  {:<44}{:9.3f} ms  ratio {:6.2f}\n", "message scan", scan_ms, ratio);
+  fmt::print("medians of {} runs, wall time and CPU time:\n", bench.runs);
+  fmt::print("  {:<48}{:9.3f} ms {:9.3f} ms\n", "read the three base files, write as many bytes",
+             Median(base_wall), Median(base_cpu));
+  fmt::print("  {:<48}{:9.3f} ms {:9.3f} ms  ratio {:.2f} (wall), {:.2f} (CPU)\n",
+             "message scan", Median(scan_wall), Median(scan_cpu), wall_ratio, cpu_ratio);
   fmt::print("peak memory of a process running the scan: {:.1f} MB (resident before the scan "
              "{:.1f} MB)\n",
              peak_mb, static_cast<double>(peak.before_kb) / 1024.0);
-  fmt::print("scan/baseline: {:.2f}; target {:.0f}. peak memory: {:.1f} MB; target under {:.0f} MB\n",
-             ratio, kTargetRatio, peak_mb, kTargetPeakMb);
+  fmt::print("scan/baseline: {:.2f} (wall), {:.2f} (CPU); target {:.0f}. peak memory: {:.1f} MB; "
+             "target under {:.0f} MB\n",
+             wall_ratio, cpu_ratio, kTargetRatio, peak_mb, kTargetPeakMb);
   return 0;
 }
 
