@@ -82,6 +82,12 @@ void DoorIo::Gather(bool during_output) {
 
 void DoorIo::ReadLocalInput(int wait_ms, bool during_output) {
   if (!local_input_open_) return;
+  PullLocalBytes(wait_ms);
+  while (auto key = local_keys_.Next()) TakeKey(DoorKey{*key, true}, during_output);
+}
+
+void DoorIo::PullLocalBytes(int wait_ms) {
+  if (!local_input_open_) return;
   pollfd watch{options_.local_input_fd, POLLIN, 0};
   const int ready = ::poll(&watch, 1, wait_ms);
   if (ready > 0) {
@@ -96,7 +102,14 @@ void DoorIo::ReadLocalInput(int wait_ms, bool during_output) {
     }
   }
   local_keys_.Tick(ParserNow());
-  while (auto key = local_keys_.Next()) TakeKey(DoorKey{*key, true}, during_output);
+}
+
+std::optional<Key> DoorIo::PollLocalKey() {
+  Present();
+  console_->ReadInput();
+  if (auto key = console_->NextKey()) return key;
+  PullLocalBytes(0);
+  return local_keys_.Next();
 }
 
 bool DoorIo::HaveKey() const { return kept_stop_key_.has_value() || !typed_ahead_.empty(); }

@@ -262,6 +262,11 @@ class DoorIo {
   // Taking a key ends a stopped output as ReadKey does. Hot keys are not
   // run here (they belong to ReadKey's wait): an Alt key comes back as a key.
   [[nodiscard]] std::optional<DoorKey> PollKey();
+  // A key from the local keyboard only, read without waiting, after the
+  // local screen has been drawn. The caller's line is not touched: a
+  // protocol engine owns it meanwhile. For the sysop's keys during a
+  // built-in transfer.
+  [[nodiscard]] std::optional<Key> PollLocalKey();
 
   // ---- Stop keys ------------------------------------------------------------
   // A key of `keys` (matched ignoring the case of letters) that arrives
@@ -369,6 +374,9 @@ class DoorIo {
   void Gather(bool during_output);
   void TakeKey(DoorKey key, bool during_output);
   void ReadLocalInput(int wait_ms, bool during_output);
+  // Reads what the local key descriptor has (waiting up to `wait_ms`) into
+  // the key parser.
+  void PullLocalBytes(int wait_ms);
   [[nodiscard]] bool HaveKey() const;
   // Waits up to `ms` for input on either side.
   void WaitSlice(std::int64_t ms);

@@ -19,7 +19,10 @@ struct ReplyCounts {
 
 // Takes one reply: `text` is its text blocks as they are in the .MSG file
 // (BlockCount - 1 times 128 bytes). Posts it, refuses it or carries out its
-// control command, and counts it in `counts`.
+// control command, and counts it in `counts`. A reply for a conference the
+// board does not have (0, above 200, or a board without a name) is counted
+// as denied and changes nothing, control message or not. A failed file
+// operation is a run-time error; replies taken before stay taken.
 void TakeReply(Session& session, const QwkHeader& header, std::span<const std::uint8_t> text,
                ReplyCounts& counts);
 

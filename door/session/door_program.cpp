@@ -21,7 +21,8 @@ int RunDoorProgram(Session& session) {
     // report, instead of aborting the program without one.
     end.error = RunTimeError(kFatalHeapOverflow);
   }
-  const int exit_code = RunEndHandler(session, end);
+  int exit_code = RunEndHandler(session, end);
+  if (exit_code == 0 && !end.error) exit_code = session.end_exit_code;
   session.io.Release();
   session.console.KitReleased();
   return exit_code;

@@ -151,6 +151,12 @@ struct Session {
   // cleared, however many.
   std::vector<ReceivedMark> received_marks;
   PacketState packet;
+  // The exit code of an end that names its own (a caller lost during a
+  // built-in transfer ends the program with 1); 0 otherwise.
+  int end_exit_code = 0;
+  // The destination of the last netmail reply that named one ("NET>" line);
+  // a later one without a zone of its own goes to this zone.
+  NetAddress netmail_destination;
 
   // The caller as the board access rule sees them.
   [[nodiscard]] CallerAccess Access() const;

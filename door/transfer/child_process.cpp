@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -45,6 +47,20 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The door's environment with the overridden variables replaced.
+std::vector<std::string> ChildEnvironment(const EnvironmentOverrides& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                      [&](const auto& o) { return o.first == name; });
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+  return env;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -66,7 +82,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& working_dir) {
+                        const std::string& working_dir, const ChildStreams& streams,
+                        const EnvironmentOverrides& overrides) {
   KillAndReap();
   CloseOutput();
 
@@ -79,11 +96,15 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
   int err = setup.Ok() ? 0 : ENOMEM;
   if (err == 0) {
     posix_spawn_file_actions_t* actions = setup.Actions();
-    err = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-    if (err == 0) err = posix_spawn_file_actions_adddup2(actions, write_end, 1);
+    err = streams.input >= 0 ? posix_spawn_file_actions_adddup2(actions, streams.input, 0)
+                             : posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    if (err == 0) {
+      err = posix_spawn_file_actions_adddup2(actions, streams.output >= 0 ? streams.output : write_end,
+                                             1);
+    }
     if (err == 0) err = posix_spawn_file_actions_adddup2(actions, write_end, 2);
-    // Nothing else of the door (the caller's line, the board's files, the
-    // pipe's own ends) reaches the child.
+    // Nothing else of the door (the board's files, the pipe's own ends, the
+    // line's own descriptors once copied) reaches the child.
     if (err == 0) err = posix_spawn_file_actions_addclosefrom_np(actions, 3);
     if (err == 0 && !working_dir.empty()) {
       err = posix_spawn_file_actions_addchdir_np(actions, working_dir.c_str());
@@ -112,8 +133,15 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_text = ChildEnvironment(overrides);
+    std::vector<char*> envp;
+    envp.reserve(env_text.size() + 1);
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    err = posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attr(), argv.data(), environ);
+    err = posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attr(), argv.data(),
+                      envp.data());
     if (err == 0) pid_ = pid;
   }
 

@@ -1,10 +1,12 @@
 // A child program run by the door: an archiver, a protocol program, a shell.
 //
 // The child is started with an argument vector (no shell in between) in a
-// given working directory. Its standard input is /dev/null; its standard
-// output and standard error go to one pipe that the door reads; every other
-// descriptor of the door is closed in the child, so it never holds the
-// caller's line or the board's files. The object owns the child: it is
+// given working directory. By default its standard input is /dev/null and
+// its standard output and standard error go to one pipe that the door
+// reads. A protocol program instead gets the caller's line (or the door's
+// relay of it) as standard input and output, and only its standard error
+// comes to the door's pipe. Every other descriptor of the door is closed in
+// the child, so it never holds the board's files. The object owns the child: it is
 // reaped when waited for, and killed and reaped when the object goes away
 // before that.
 #pragma once
@@ -13,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -28,6 +31,17 @@ struct ExitStatus {
   [[nodiscard]] int DosCode() const { return exited ? code : 128 + signal; }
 };
 
+// Descriptors a child gets as standard input and output; -1 keeps the
+// default (/dev/null as input, the door's pipe as output).
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+};
+
+// Environment variables the child gets in place of the door's own values
+// ("NAME", "value"); everything else of the door's environment is passed.
+using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
+
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -42,13 +56,17 @@ class ChildProcess {
   // Returns 0, or the errno that kept the child from starting (a missing
   // program, a working directory that does not exist ...).
   [[nodiscard]] int Start(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& working_dir);
+                          const std::string& working_dir, const ChildStreams& streams = {},
+                          const EnvironmentOverrides& overrides = {});
 
   [[nodiscard]] bool Running() const { return pid_ > 0; }
 
   // Reads what the child wrote next into `chunk` (replaced). Returns false
   // at the end of its output (it closed the pipe or ended).
   bool ReadOutput(std::string& chunk);
+  // The pipe the child's output arrives on (-1 once it has ended), for a
+  // loop that waits on several descriptors.
+  [[nodiscard]] int OutputFd() const { return output_fd_; }
 
   // Waits for the child to end and reaps it.
   ExitStatus Wait();

@@ -4,6 +4,8 @@
 // built-in engine or an external program).
 #pragma once
 
+#include <cstdint>
+
 #include "door/session/session.hpp"
 
 namespace ostrel {
@@ -15,5 +17,17 @@ enum class TransferDirection : std::uint8_t { kDownload, kUpload };
 // as it was. A download sends WorkDir\<QwkBbsId>.QWK and then
 // `session.packet.send_list`; an upload receives into WorkDir.
 void TransferFront(Session& session, TransferDirection direction);
+
+// The estimated transfer time of `bytes` in minutes: bytes / 128 x 1.2 /
+// 60, times 4 at 300 baud, 1 at 1200, 0.5 at 2400 and 0.125 at any other
+// speed (0 = local logon included).
+[[nodiscard]] double EstimateMinutes(std::int64_t bytes, std::uint32_t baud);
+
+// Runs the protocol at `position` of the offered protocols (the caller's
+// Protocol digit) in `direction` and sets `session.packet.transfer_result`.
+// A position that holds no offered code, or an external entry whose
+// program is not found, tells the caller "You must select a Transfer
+// Protocol first!" and gives 1.
+void RunTransfer(Session& session, int position, TransferDirection direction);
 
 }  // namespace ostrel

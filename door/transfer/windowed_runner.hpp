@@ -16,13 +16,22 @@
 // their lines with LF alone, so each LF is shown as CR LF (what a terminal
 // does for them). The screen's window,
 // colour, rules and cursor are put back afterwards.
+//
+// A protocol program talks to the caller on its standard input and output:
+// either the line's own descriptors are handed to it, or, for a line that
+// cannot be handed over (telnet), the runner relays between the child and
+// the `Line` through a socket pair while the child runs. Only its standard
+// error (its messages to the sysop) is drawn in the window then.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "door/transfer/child_process.hpp"
 #include "formats/door_config.hpp"
+#include "platform/line.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/text_screen.hpp"
 
@@ -41,6 +50,18 @@ class WindowedRunner {
   // one (empty: the door's own working directory).
   void SetWorkingDirectory(std::string host_dir) { working_dir_ = std::move(host_dir); }
 
+  // The child's standard input and output: these descriptors (the caller's
+  // line), instead of /dev/null and the window.
+  void SetStandardStreams(int input, int output) { streams_ = ChildStreams{input, output}; }
+  // The child's standard input and output are relayed to and from `line`
+  // (not owned; it outlives the run). Null: no relay.
+  void SetLineRelay(Line* line) { relay_line_ = line; }
+  // Variables the child sees with other values than the door's.
+  void SetEnvironment(EnvironmentOverrides overrides) { environment_ = std::move(overrides); }
+  // Called whenever the child's output has changed the window, so that the
+  // local console can show it while the child runs.
+  void SetOnOutput(std::function<void()> on_output) { on_output_ = std::move(on_output); }
+
   // Runs `program` (a host path) with the DOS command line in the window
   // (left, top)-(right, bottom) drawn in `attribute`. Gives 0 when the
   // child ran (its exit code is then ExitCode()), 1 when no run was
@@ -56,6 +77,10 @@ class WindowedRunner {
   TextScreen& screen_;
   const DosPaths& paths_;
   std::string working_dir_;
+  ChildStreams streams_;
+  Line* relay_line_ = nullptr;
+  EnvironmentOverrides environment_;
+  std::function<void()> on_output_;
   bool prepared_ = false;
   int exit_code_ = 0;
 };

@@ -1,0 +1,115 @@
+#include "door/reply/post_reply.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "door/session/end_texts.hpp"
+#include "door/session/pointer_tools.hpp"
+#include "platform/dos_error.hpp"
+#include "platform/text_screen.hpp"
+
+namespace ostrel {
+
+namespace {
+
+const char* TypeText(std::uint8_t type) {
+  switch (type) {
+    case kBoardEchomail: return " Echomail";
+    case kBoardNetmail: return " NetMail";
+    default: return " Local Mail";
+  }
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// Appends one line to the board's system log. The log is the board's: the
+// door never creates it, so a missing log is a run-time error.
+void AppendSystemLog(Session& session, const std::string& line) {
+  const std::string host = session.paths.Resolve(session.system_log);
+  const std::string data = line + "\r\n";
+  const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
+  const ssize_t n = ::write(fd, data.data(), data.size());
+  const int write_errno = errno;
+  ::close(fd);
+  if (n < 0) throw RunTimeError(ErrnoToDos(write_errno));
+  if (static_cast<std::size_t>(n) != data.size()) throw RunTimeError(kIoDiskWrite);
+}
+
+void ShowPosted(Session& session, const MsgHdrRecord& header, const BoardRecord& board) {
+  DoorIo& io = session.io;
+  io.WriteText(kBlack, kYellow, false, fmt::format("Posting message #{} to ", header.MsgNum()));
+  io.WriteText(kBlack, kWhite, false, board.Name());
+  io.WriteText(kBlack, kLightMagenta, false, " - ");
+  io.WriteText(kBlack, kLightGreen, false, fmt::format("Board {}", header.Board()));
+  io.WriteLine(kBlack, kWhite, false, TypeText(session.boards[header.Board()].type));
+  io.WriteText(kBlack, kYellow, false, Padded(header.WhoFrom(), 27));
+  io.WriteText(kBlack, kLightCyan, false, Padded(header.WhoTo(), 27));
+  io.WriteLine(kBlack, kLightGreen, false, header.Subject().substr(0, 25));
+}
+
+}  // namespace
+
+PostingDecision DecidePosting(bool may_read, bool may_write, bool is_control,
+                              std::uint8_t board_kind) {
+  const bool read_only = board_kind == kBoardReadOnly;
+  if (may_read && may_write && !is_control && !read_only) return PostingDecision::kPost;
+  if (!may_read || (!may_write && !is_control) || read_only) return PostingDecision::kDeny;
+  return PostingDecision::kNeither;
+}
+
+std::vector<MsgTxtRecord> ReplyTextRecords(const ReplyText& text) {
+  // Filling records of 255 from the pieces in order and writing the rest as
+  // the last record is the same as cutting the whole text every 255.
+  return SplitText(text.Joined());
+}
+
+std::string ReplyLogLine(const DateTime& now, bool short_style, std::string_view board_name) {
+  const std::string time = fmt::format("{:02d}:{:02d}:{:02d}", now.hour, now.minute, now.second);
+  if (short_style) return fmt::format("> {}  Msg recv'd in {}", time, board_name);
+  return fmt::format("> {:02d}-{} {} OSTREL Msg recv'd in {}", now.day, MonthAbbrev(now.month),
+                     time, board_name);
+}
+
+AppendResult PostReply(Session& session, const MsgHdrRecord& header, const ReplyText& text,
+                       const BoardRecord& board) {
+  const AppendResult result =
+      session.message_base->AppendMessage(header, ReplyTextRecords(text));
+  if (result.status != AppendStatus::kAppended) throw RunTimeError(kIoDiskWrite);
+
+  // Everything the board needs is written before the caller is told: the
+  // base's lock is never held while the caller's line is slow, and a caller
+  // who hangs up during the lines below (which ends the call from inside
+  // the output) leaves no message without its marks or its log line.
+  MarkForMailProcessor(session, session.boards[header.Board()].type, result.header_record);
+  AppendSystemLog(session, ReplyLogLine(session.clock.Now(), session.config_ra.ShortLogStyle(),
+                                        board.Name()));
+  MsgHdrRecord posted = header;
+  posted.SetMsgNum(result.msg_num);
+  ShowPosted(session, posted, board);
+  return result;
+}
+
+void MarkForMailProcessor(Session& session, std::uint8_t board_type, std::int64_t header_record) {
+  MailKind kind;
+  if (board_type == kBoardEchomail) {
+    session.exit_info.SetEchomailEntered(true);
+    kind = MailKind::kEchomail;
+  } else if (board_type == kBoardNetmail) {
+    session.exit_info.SetNetmailEntered(true);
+    kind = MailKind::kNetmail;
+  } else {
+    return;
+  }
+  SaveExitInfo(session);
+  session.message_base->AppendMailWord(kind, header_record);
+}
+
+}  // namespace ostrel
