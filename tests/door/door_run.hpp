@@ -88,6 +88,9 @@ class DoorRun {
   void SendLocal(std::string_view keys) {
     if (keyboard_ >= 0) [[maybe_unused]] auto n = ::write(keyboard_, keys.data(), keys.size());
   }
+  // The caller's end of the pty, for a program that talks to the door in
+  // the caller's place (a protocol peer); nothing is pumped meanwhile.
+  [[nodiscard]] int CallerFd() const { return master_; }
   // The caller hangs up: the pty's caller side closes.
   void HangUp() { CloseFd(master_); }
 
