@@ -45,8 +45,8 @@ TEST(ZmodemFaultTest, OurPairRecoversFromDamage) {
     receive_options.receive_dir = target.Path();
 
     EnginePair pair(c.to_receiver, c.to_sender);
-    RecordingObserver send_observer;
-    RecordingObserver receive_observer;
+    StatusRecorder send_observer;
+    StatusRecorder receive_observer;
     const PairResult result = RunPair(pair, ShortWaits(send_options), ShortWaits(receive_options),
                                       send_observer, receive_observer);
     EXPECT_EQ(result.sent.status, ProtocolStatus::kOk)
@@ -76,7 +76,7 @@ TEST(ZmodemFaultTest, LrzszPeersRecoverWithUs) {
     FdLine line(ours[1], ours[1], "ours", clock, 30'000);
     EngineOptions options;
     options.receive_dir = target.Path();
-    RecordingObserver observer;
+    StatusRecorder observer;
     const EngineResult result = ZmodemReceive(line, clock, ShortWaits(options), observer);
     EXPECT_EQ(result.status, ProtocolStatus::kOk) << ProtocolStatusText(result.status);
     EXPECT_EQ(sz.Wait(), 0);
@@ -97,7 +97,7 @@ TEST(ZmodemFaultTest, LrzszPeersRecoverWithUs) {
     FdLine line(ours[1], ours[1], "ours", clock, 30'000);
     EngineOptions options;
     options.files = {source / "down.qwk"};
-    RecordingObserver observer;
+    StatusRecorder observer;
     const EngineResult result = ZmodemSend(line, clock, ShortWaits(options), observer);
     EXPECT_EQ(result.status, ProtocolStatus::kOk) << ProtocolStatusText(result.status);
     EXPECT_EQ(rz.Wait(), 0);
@@ -119,8 +119,8 @@ TEST(ZmodemFaultTest, CancelFromEitherSideEndsBoth) {
     EngineOptions receive_options;
     receive_options.receive_dir = target.Path();
     EnginePair pair;
-    RecordingObserver send_observer;
-    RecordingObserver receive_observer;
+    StatusRecorder send_observer;
+    StatusRecorder receive_observer;
     (sender_aborts ? send_observer : receive_observer).abort_when = AbortAfter(100'000);
     const PairResult result = RunPair(pair, ShortWaits(send_options), ShortWaits(receive_options),
                                       send_observer, receive_observer);
@@ -143,7 +143,7 @@ TEST(ZmodemFaultTest, OurCancelStopsLrzsz) {
     PeerProcess rz({"rz"}, target.Path(), PeerWire::kSocketPair);
     EngineOptions options;
     options.files = {source / "big.bin"};
-    RecordingObserver observer;
+    StatusRecorder observer;
     observer.abort_when = AbortAfter(100'000);
     EXPECT_EQ(ZmodemSend(rz.line(), rz.clock(), options, observer).status,
               ProtocolStatus::kAbortedLocally);
@@ -153,7 +153,7 @@ TEST(ZmodemFaultTest, OurCancelStopsLrzsz) {
     PeerProcess sz({"sz", "-q", source / "big.bin"}, source.Path(), PeerWire::kSocketPair);
     EngineOptions options;
     options.receive_dir = target.Path();
-    RecordingObserver observer;
+    StatusRecorder observer;
     observer.abort_when = AbortAfter(100'000);
     EXPECT_EQ(ZmodemReceive(sz.line(), sz.clock(), options, observer).status,
               ProtocolStatus::kAbortedLocally);
@@ -174,8 +174,8 @@ TEST(ZmodemFaultTest, LostCarrierThenResume) {
   receive_options.receive_dir = target.Path();
   {
     EnginePair pair({.cut_after = 250'000}, {});
-    RecordingObserver send_observer;
-    RecordingObserver receive_observer;
+    StatusRecorder send_observer;
+    StatusRecorder receive_observer;
     const PairResult result = RunPair(pair, ShortWaits(send_options), ShortWaits(receive_options),
                                       send_observer, receive_observer);
     EXPECT_EQ(result.sent.status, ProtocolStatus::kCarrierLost);
@@ -187,7 +187,7 @@ TEST(ZmodemFaultTest, LostCarrierThenResume) {
   EXPECT_TRUE(std::equal(partial.begin(), partial.end(), data.begin()));
 
   PeerProcess sz({"sz", "-q", "-r", source / "packet.qwk"}, source.Path(), PeerWire::kSocketPair);
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), receive_options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kOk);
   EXPECT_EQ(sz.Wait(), 0);
@@ -217,7 +217,7 @@ TEST(ZmodemFaultTest, OurEngineOnATerminal) {
     {
       PtyBridge bridge(peer->fd());
       SystemClock clock;
-      RecordingObserver observer;
+      StatusRecorder observer;
       EngineOptions options;
       options.files = {source / "packet.bin"};
       options.receive_dir = target.Path();
@@ -247,8 +247,8 @@ TEST(ZmodemFaultTest, OurPairMovesABatch) {
   EngineOptions receive_options;
   receive_options.receive_dir = target.Path();
   EnginePair pair;
-  RecordingObserver send_observer;
-  RecordingObserver receive_observer;
+  StatusRecorder send_observer;
+  StatusRecorder receive_observer;
   const PairResult result =
       RunPair(pair, send_options, receive_options, send_observer, receive_observer);
   EXPECT_EQ(result.sent.status, ProtocolStatus::kOk);

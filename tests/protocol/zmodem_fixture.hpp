@@ -18,9 +18,9 @@
 
 namespace ostrel::test {
 
-// TestData with an "@" CR pair every 997 bytes from offset 300.
+// PatternedData with an "@" CR pair every 997 bytes from offset 300.
 inline ByteVec ZmodemTestData(std::size_t size, std::uint32_t seed = 1) {
-  ByteVec data = TestData(size, seed);
+  ByteVec data = PatternedData(size, seed);
   for (std::size_t i = 300; i + 1 < size; i += 997) {
     data[i] = '@';
     data[i + 1] = '\r';
@@ -70,8 +70,8 @@ struct PairResult {
 
 // Our sender and our receiver at once on the two ends of `pair`.
 inline PairResult RunPair(EnginePair& pair, const EngineOptions& send_options,
-                          const EngineOptions& receive_options, RecordingObserver& send_observer,
-                          RecordingObserver& receive_observer) {
+                          const EngineOptions& receive_options, StatusRecorder& send_observer,
+                          StatusRecorder& receive_observer) {
   PairResult result;
   std::thread receiver([&] {
     result.received =

@@ -46,7 +46,7 @@ TEST(ZmodemFrameTest, HexHeadersMatchGoldenVectors) {
     EXPECT_EQ(HexHeaderBytes(c.header), expected) << c.digits;
 
     MemoryLine line(expected);
-    RecordingObserver observer;
+    StatusRecorder observer;
     ZmodemInput input(line, observer);
     const HeaderRead read = input.ReadHeader(100);
     ASSERT_EQ(read.status, InputStatus::kOk) << c.digits;
@@ -71,7 +71,7 @@ TEST(ZmodemFrameTest, BinaryHeadersMatchGoldenVectorsAndReadBack) {
     const Header sent = Header::WithPosition(kZeof, 0x13181191);  // escaped bytes in it
     AppendBinaryHeader(sent, crc32, encoder, bytes);
     MemoryLine line(bytes);
-    RecordingObserver observer;
+    StatusRecorder observer;
     ZmodemInput input(line, observer);
     const HeaderRead read = input.ReadHeader(100);
     ASSERT_EQ(read.status, InputStatus::kOk);
@@ -110,7 +110,7 @@ TEST(ZmodemFrameTest, EscapingRoundTripsEveryByte) {
       }
 
       MemoryLine line(wire);
-      RecordingObserver observer;
+      StatusRecorder observer;
       ZmodemInput input(line, observer);
       if (escape_controls) input.SetDropControls(true);
       ByteVec got;
@@ -160,7 +160,7 @@ TEST(ZmodemFrameTest, DamagedInputIsRefused) {
   };
   for (const Case& c : cases) {
     MemoryLine line(c.bytes);
-    RecordingObserver observer;
+    StatusRecorder observer;
     ZmodemInput input(line, observer);
     ByteVec got;
     const InputStatus status =
@@ -176,7 +176,7 @@ TEST(ZmodemFrameTest, HeaderIsFoundAfterNoise) {
       "rz\r\x18\x18\x18\x18 text\x11***\x18"
       "B0900000000a87c\n");
   MemoryLine line(bytes);
-  RecordingObserver observer;
+  StatusRecorder observer;
   ZmodemInput input(line, observer);
   const HeaderRead read = input.ReadHeader(100);
   ASSERT_EQ(read.status, InputStatus::kOk);

@@ -59,7 +59,7 @@ TEST(ZmodemLrzszTest, OurSenderToRz) {
       EngineOptions options;
       options.files = WriteFiles(source, c.sizes);
       PeerProcess rz(c.rz_args, target.Path(), wire);
-      RecordingObserver observer;
+      StatusRecorder observer;
       const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
       EXPECT_EQ(result.status, ProtocolStatus::kOk)
           << what << ": " << ProtocolStatusText(result.status);
@@ -109,7 +109,7 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
       PeerProcess sz(argv, source.Path(), wire);
       EngineOptions options;
       options.receive_dir = target.Path();
-      RecordingObserver observer;
+      StatusRecorder observer;
       const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
       EXPECT_EQ(result.status, ProtocolStatus::kOk)
           << what << ": " << ProtocolStatusText(result.status);
@@ -133,7 +133,7 @@ TEST(ZmodemLrzszTest, FileRefusedByRzFailsTheTransfer) {
   options.files = WriteFiles(source, {5000, 6000});
   WriteBytes(target / "file0.bin", ByteVec(10, 'x'));
   PeerProcess rz({"rz"}, target.Path(), PeerWire::kSocketPair);
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kProtocolError);
   EXPECT_EQ(result.files_done, std::vector<std::string>{options.files[1]});
@@ -151,7 +151,7 @@ TEST(ZmodemLrzszTest, PathFromSzKeepsOnlyTheName) {
   PeerProcess sz({"sz", "-q", "-f", path}, source.Path(), PeerWire::kSocketPair);
   EngineOptions options;
   options.receive_dir = target.Path();
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kOk);
   EXPECT_EQ(sz.Wait(), 0);
@@ -172,7 +172,7 @@ TEST(ZmodemLrzszTest, SzResumesAPartialFile) {
   PeerProcess sz({"sz", "-q", "-r", path}, source.Path(), PeerWire::kSocketPair);
   EngineOptions options;
   options.receive_dir = target.Path();
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kOk);
   EXPECT_EQ(sz.Wait(), 0);
@@ -189,7 +189,7 @@ TEST(ZmodemLrzszTest, OurSenderRecoversFromRzErrors) {
   EngineOptions options;
   options.files = WriteFiles(source, {200'000});
   PeerProcess rz({"rz", "--errors", "50000"}, target.Path(), PeerWire::kSocketPair);
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kOk) << ProtocolStatusText(result.status);
   EXPECT_EQ(rz.Wait(), 0);

@@ -55,7 +55,7 @@ TEST(ZmodemReceiveTest, HostileNamesStayInsideTheReceiveDirectory) {
     MemoryLine line(ScriptedSession(c.sent, "hello"));
     EngineOptions options;
     options.receive_dir = inside;
-    RecordingObserver observer;
+    StatusRecorder observer;
     SystemClock clock;
     const EngineResult result = ZmodemReceive(line, clock, options, observer);
     if (c.stored.empty()) {
@@ -81,7 +81,7 @@ TEST(ZmodemReceiveTest, SymbolicLinkIsNotFollowed) {
   MemoryLine line(ScriptedSession("link.rep", "overwritten"));
   EngineOptions options;
   options.receive_dir = inside;
-  RecordingObserver observer;
+  StatusRecorder observer;
   SystemClock clock;
   const EngineResult result = ZmodemReceive(line, clock, options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kFileError);
