@@ -1,6 +1,8 @@
 // End-to-end reply uploads through the real door: a local logon on a
 // terminal of its own (tmux) with reply packets made by zip in the local
-// mail directory, and a remote caller whose upload transfer fails.
+// mail directory (sound, empty, damaged, missing, another board's), two
+// doors importing into one base at once, and a remote caller whose upload
+// fails or brings a packet with lrzsz's sx.
 #include <sys/wait.h>
 #include <unistd.h>
 
