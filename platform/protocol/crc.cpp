@@ -45,10 +45,13 @@ std::uint32_t Crc32Update(std::uint32_t crc, std::uint8_t byte) {
   return kCrc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
+std::uint32_t Crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t byte : bytes) crc = kCrc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t crc = kCrc32Start;
-  for (std::uint8_t byte : bytes) crc = Crc32Update(crc, byte);
-  return ~crc;
+  return ~Crc32Update(kCrc32Start, bytes);
 }
 
 }  // namespace ostrel

@@ -16,5 +16,7 @@ namespace ostrel {
 inline constexpr std::uint32_t kCrc32Start = 0xFFFFFFFFu;
 [[nodiscard]] std::uint32_t Crc32Update(std::uint32_t crc, std::uint8_t byte);
 [[nodiscard]] std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+// Feeds a run of bytes into a running CRC-32 (no final complement).
+[[nodiscard]] std::uint32_t Crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 
 }  // namespace ostrel

@@ -173,6 +173,21 @@ TEST_F(FileListsTest, ListingPagesWithTheMorePromptAndStopsOnN) {
   EXPECT_EQ(transcript_.find("LIST90.ZIP"), std::string::npos);
 }
 
+TEST_F(FileListsTest, ScreenLengthZeroNeverPausesMidway) {
+  // The counter is never divided by 0: one More prompt at the end of the
+  // listing, one "<Press Enter>" at the end of the scan.
+  session_->exit_info.SetScreenLength(0);
+  Script({{"Enter to Quit", "1\r"}, {"More (Y/n), (F)lag (U)nflag? ", "\r"},
+          {"Enter to Quit", "\r"}});
+  Run(RunFileAreasMenu);
+  EXPECT_NE(snapshots_[1].find("GONE.ZIP <MISSING>"), std::string::npos) << snapshots_[1];
+  steps_.clear();
+  next_step_ = 0;
+  Script({{"<Press Enter>", "\r"}});
+  Run(ScanNewFiles);
+  EXPECT_NE(snapshots_.back().find("New Files: 3"), std::string::npos) << snapshots_.back();
+}
+
 TEST_F(FileListsTest, ListingOfAnAreaWithoutFilesBbsAsksToNotifyTheSysop) {
   ASSERT_EQ(::unlink(Area("DOCS/FILES.BBS").c_str()), 0);
   Script({{"Enter to Quit", "3\r"}, {"<Press Enter>", "\r"}, {"Enter to Quit", "\r"}});

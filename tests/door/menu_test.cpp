@@ -52,7 +52,7 @@ TEST_F(MenuTest, CommandsSwitchedOffOrNotYetThereWriteNothing) {
   ASSERT_FALSE(session_->config.EnablePage());
   ASSERT_FALSE(session_->conf_setup_pending);
   (void)CallerBytes();
-  for (char key : std::string("PLSEDUNFQ\r")) {
+  for (char key : std::string("PLSEDNFQ\r")) {
     DispatchMenuCommand(*session_, key);
     EXPECT_EQ(CallerBytes(), "") << key;
   }

@@ -156,6 +156,23 @@ TEST(XmodemLrzszTest, WeSendToRx) {
   }
 }
 
+// sx takes 'G' for 'C' and waits for an ACK after each block, which a
+// streaming receiver never sends: the transfer fails on the receiver's
+// block wait, and both ends stop.
+TEST(XmodemLrzszTest, SxDoesNotStreamSoXmodem1KGFailsCleanly) {
+  TempDir from;
+  TempDir to;
+  WriteBytes(from / "packet.qwk", TestData(5000));
+  EngineOptions options = TestOptions(ProtocolKind::kXmodem1KG);
+  options.char_wait_ms = 1'000;
+  options.receive_dir = to.Path();
+  options.xmodem_name = "BBS.REP";
+  const auto run = RunWithPeer({"sx", "-k", "packet.qwk"}, from.Path(), PeerWire::kSocketPair, false, options);
+  EXPECT_EQ(run->ours.status, ProtocolStatus::kTimeout) << ProtocolStatusText(run->ours.status);
+  EXPECT_NE(run->peer_exit, 0);
+  EXPECT_TRUE(run->ours.files_done.empty());
+}
+
 // Xmodem has no length on the wire: a file of no bytes is an EOT at once,
 // and the receiver is left with an empty file.
 TEST(XmodemLrzszTest, EmptyFileBecomesAnEmptyFileBothWays) {
@@ -270,6 +287,52 @@ TEST(YmodemLrzszTest, WeSendToRb) {
       ExpectBatchArrived(batch, to);
       EXPECT_EQ(run->observer.last.protocol_name, "Ymodem");
     }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// A cancel from either end stops both: our abort key stops sb and rb; rb
+// refuses a file that already exists by cancelling, which our sender
+// reports as the other end's cancel.
+TEST(YmodemLrzszTest, CancelFromEitherEnd) {
+  struct Case {
+    const char* label;
+    bool we_send;
+    bool we_abort;
+    bool file_exists_there;
+    ProtocolStatus ours;
+  };
+  const std::vector<Case> cases = {
+      {"we abort sending to rb", true, true, false, ProtocolStatus::kAbortedLocally},
+      {"we abort receiving from sb", false, true, false, ProtocolStatus::kAbortedLocally},
+      {"rb refuses an existing file", true, false, true, ProtocolStatus::kCancelledByPeer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir from;
+    TempDir to;
+    WriteBytes(from / "big.bin", TestData(300'000));
+    if (c.file_exists_there) WriteBytes(to / "big.bin", TestData(10));
+    EngineOptions options = TestOptions(ProtocolKind::kYmodem);
+    options.files = {from / "big.bin"};
+    options.receive_dir = to.Path();
+    auto run = std::make_unique<PeerRun>();
+    PeerProcess peer(c.we_send ? std::vector<std::string>{"rb"} : std::vector<std::string>{"sb", "big.bin"},
+                     c.we_send ? to.Path() : from.Path(), PeerWire::kSocketPair);
+    if (c.we_abort) {
+      run->observer.abort_when = [](const TransferStatus& status) { return status.bytes_done >= 50'000; };
+    }
+    SystemClock clock;
+    run->ours = c.we_send ? SendFiles(peer.line(), clock, options, run->observer)
+                          : ReceiveFiles(peer.line(), clock, options, run->observer);
+    EXPECT_EQ(run->ours.status, c.ours) << ProtocolStatusText(run->ours.status);
+    EXPECT_NE(peer.Wait(30'000), 0);
+    EXPECT_TRUE(run->ours.files_done.empty());
   }
 }
 

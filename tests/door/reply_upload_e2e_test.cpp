@@ -1,0 +1,236 @@
+// End-to-end reply uploads through the real door: a local logon on a
+// terminal of its own (tmux) with reply packets made by zip in the local
+// mail directory, and a remote caller whose upload transfer fails.
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "formats/exit_info.hpp"
+#include "formats/msg_records.hpp"
+#include "tests/door/door_run.hpp"
+#include "tests/door/reply_packets.hpp"
+#include "tests/platform/temp_dir.hpp"
+#include "tests/platform/tmux_session.hpp"
+#include "tools/demo_board.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReplySpec;
+using test::TempDir;
+
+constexpr const char* kPrompt = "Ostrel Command?";
+
+// A demo board whose caller is known to the door; the sysop's packets go
+// to C:\QWK\.
+struct ReplyBoard {
+  explicit ReplyBoard(bool remote) {
+    DemoBoardOptions options;
+    options.local = !remote;
+    options.baud = remote ? 2400 : 0;
+    options.known_caller = true;
+    demo = BuildDemoBoard(drive.Path(), options);
+  }
+  [[nodiscard]] std::string LocalPacket() const { return drive / "QWK/OSTDEMO.REP"; }
+  [[nodiscard]] std::uint16_t MsgsPosted() const {
+    ExitInfo info;
+    const std::string bytes = test::ReadFile(drive / "RA/NODE1/EXITINFO.BBS");
+    std::copy_n(bytes.begin(), ExitInfo::kSize, info.bytes.begin());
+    return info.MsgsPosted();
+  }
+  // Messages in the base: records of MSGHDR.BBS.
+  [[nodiscard]] std::size_t HeaderCount() const {
+    return fs::file_size(drive / "RA/MSGBASE/MSGHDR.BBS") / MsgHdrRecord::kSize;
+  }
+  // The work directories on drive C: ("000nnnnn.nnn").
+  [[nodiscard]] std::size_t WorkDirs() const {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(drive.Path())) {
+      if (entry.is_directory() && entry.path().filename().string().starts_with("000")) ++n;
+    }
+    return n;
+  }
+
+  TempDir drive;
+  TempDir cwd;
+  DemoBoard demo;
+};
+
+// The door in a local logon on a tmux terminal, through the welcome screen
+// to the menu.
+class LocalDoor {
+ public:
+  // `pauses`: whether the door's pauses take their real time (a message
+  // that the menu's screen clear follows at once is seen only during them).
+  explicit LocalDoor(const ReplyBoard& board, bool pauses = false) {
+    std::map<std::string, std::string> env(board.demo.env.begin(), board.demo.env.end());
+    env["OSTREL_PAUSE_SCALE"] = pauses ? "1" : "0";
+    tmux_.emplace(test::DoorProgramPath(), std::vector<std::string>{board.demo.config_path},
+                  board.cwd.Path(), env);
+  }
+  [[nodiscard]] const test::TmuxSession& Tmux() const { return *tmux_; }
+  void ToMenu() const {
+    ASSERT_TRUE(tmux_->WaitFor("<Press Enter>")) << tmux_->Screen();
+    tmux_->Send("Enter");
+    ASSERT_TRUE(tmux_->WaitFor(kPrompt)) << tmux_->Screen();
+  }
+  void Quit() const {
+    tmux_->Type("Q");
+    EXPECT_EQ(tmux_->WaitExit(), std::optional<int>(0)) << tmux_->Screen();
+  }
+
+ private:
+  std::optional<test::TmuxSession> tmux_;
+};
+
+// Rows of the screen in order: each of `texts` on a row at or below the
+// previous one.
+bool ShowsInOrder(const std::string& screen, const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    at = screen.find(t, at);
+    if (at == std::string::npos) return false;
+    at += t.size();
+  }
+  return true;
+}
+
+struct UploadCase {
+  const char* name;
+  // What the local mail directory holds: entries of the .REP (none: no
+  // packet at all).
+  std::optional<std::vector<std::pair<std::string, std::string>>> packet;
+  std::vector<std::string> shown;  // in order, ending before the wait for Enter
+  bool press_enter;                // the report ends with "<Press Enter>"
+  bool packet_stays;               // the packet is still in the local mail directory
+  int posted;                      // replies in the message base afterwards
+};
+
+TEST(ReplyUpload, LocalLogonPackets) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  const ReplySpec hello{.to = "ALL", .subject = "Hello there", .conference = 1,
+                        .lines = {"First reply."}};
+  const ReplySpec second{.to = "SYSOP", .subject = "Second", .conference = 1,
+                         .lines = {"Second reply."}};
+  ReplySpec zero = second;
+  zero.block_count_text = "0";
+  ReplySpec past = second;
+  past.block_count_text = "77";
+  const std::vector<UploadCase> cases = {
+      {"no packet",
+       std::nullopt,
+       {"Transfer successful!", "Processing your reply packet...",
+        "OSTDEMO.REP not found! Aborting reply processing..."},
+       false,
+       false,
+       0},
+      {"two replies",
+       std::vector<std::pair<std::string, std::string>>{
+           {"OSTDEMO.MSG", test::ReplyFile({hello, second}, "OSTDEMO")}},
+       {"Processing your reply packet...", "Posting message #", "Posting message #",
+        "2 normal messages were received."},
+       true,
+       false,
+       2},
+      {"a replies file of one block",
+       std::vector<std::pair<std::string, std::string>>{
+           {"OSTDEMO.MSG", test::ReplyFile({}, "OSTDEMO")}},
+       {"Processing your reply packet...", "NO MESSAGES RECEIVED!"},
+       true,
+       false,
+       0},
+      {"a packet made for another board",
+       std::vector<std::pair<std::string, std::string>>{
+           {"OTHERBBS.MSG", test::ReplyFile({hello}, "OTHERBBS")}},
+       {"ERROR: ", "OSTDEMO.MSG was not found!", "OTHERBBS.MSG was found instead.",
+        "Processing aborted..."},
+       false,
+       true,
+       0},
+      {"BlockCount 0 in the second reply",
+       std::vector<std::pair<std::string, std::string>>{
+           {"OSTDEMO.MSG", test::ReplyFile({hello, zero, hello}, "OSTDEMO")}},
+       {"Posting message #", "Your reply packet is damaged at block 4!",
+        "The replies from there on were not imported.", "1 normal messages were received."},
+       true,
+       false,
+       1},
+      {"text past the end of the file",
+       std::vector<std::pair<std::string, std::string>>{
+           {"OSTDEMO.MSG", test::ReplyFile({hello, past}, "OSTDEMO")}},
+       {"Your reply packet is damaged at block 4!", "1 normal messages were received."},
+       true,
+       false,
+       1},
+  };
+  for (const UploadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyBoard board(false);
+    if (c.packet) {
+      ASSERT_TRUE(test::ZipFiles(board.LocalPacket(), *c.packet));
+    }
+    const std::uint16_t posted_before = board.MsgsPosted();
+    const std::size_t headers_before = board.HeaderCount();
+    LocalDoor door(board, !c.press_enter);
+    door.ToMenu();
+    const test::TmuxSession& t = door.Tmux();
+    t.Type("U");
+    ASSERT_TRUE(t.WaitFor(c.shown.back())) << t.Screen();
+    EXPECT_TRUE(t.WaitFor("Ready to receive OSTDEMO.REP!")) << t.Screen();
+    EXPECT_TRUE(ShowsInOrder(t.Screen(), c.shown)) << t.Screen();
+    if (c.press_enter) {
+      ASSERT_TRUE(t.WaitFor("<Press Enter>")) << t.Screen();
+      t.Send("Enter");
+    }
+    ASSERT_TRUE(t.WaitFor(kPrompt)) << t.Screen();
+    EXPECT_EQ(fs::exists(board.LocalPacket()), c.packet_stays);
+    // The work directory is empty again after the command.
+    for (const auto& entry : fs::directory_iterator(board.drive.Path())) {
+      if (entry.path().filename().string().starts_with("000")) {
+        EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+      }
+    }
+    EXPECT_EQ(board.MsgsPosted(), posted_before + c.posted);
+    EXPECT_EQ(board.HeaderCount(), headers_before + static_cast<std::size_t>(c.posted));
+    door.Quit();
+    EXPECT_EQ(board.WorkDirs(), 0u);
+  }
+}
+
+// A remote caller's upload whose transfer fails: "Transfer aborted!", the
+// wait for Enter, and back to the menu with the caller's pointers as they
+// were.
+TEST(ReplyUpload, RemoteTransferFailure) {
+  ReplyBoard board(true);
+  const std::string lastread = test::ReadFile(board.drive / "RA/MSGBASE/LASTREAD.BBS");
+  test::DoorRunOptions options;
+  options.args = {board.demo.config_path};
+  options.cwd = board.cwd.Path();
+  options.env = {board.demo.env.begin(), board.demo.env.end()};
+  test::DoorRun run(options);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 1)) << run.ScreenDump();
+  run.Send("U");
+  ASSERT_TRUE(run.WaitForScreen("Ready to receive OSTDEMO.REP!")) << run.ScreenDump();
+  // The caller's program gives up once the door's receiver asks for the
+  // first block: five cancels end any receiving protocol.
+  ASSERT_TRUE(run.WaitForScreen("Start your upload NOW!")) << run.ScreenDump();
+  const std::size_t asked = run.TranscriptCount("C");
+  ASSERT_TRUE(run.WaitForTranscriptCount("C", asked + 1, 30000)) << run.ScreenDump();
+  run.Send("\x18\x18\x18\x18\x18");
+  ASSERT_TRUE(run.WaitForScreen("Transfer aborted!", 60000)) << run.ScreenDump();
+  EXPECT_NE(run.Transcript().find("\aTransfer aborted!"), std::string::npos);
+  EXPECT_EQ(run.Transcript().find("Processing your reply packet..."), std::string::npos);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+  EXPECT_EQ(test::ReadFile(board.drive / "RA/MSGBASE/LASTREAD.BBS"), lastread);
+  run.Send("Q");
+  EXPECT_EQ(run.Wait(), 0) << run.ConsoleOut();
+}
+
+}  // namespace
+}  // namespace ostrel
