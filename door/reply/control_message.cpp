@@ -51,7 +51,8 @@ ControlCommand ControlCommandOf(const QwkHeader& reply) {
   return ControlCommand::kNone;
 }
 
-bool AddConference(DoorUser& user, int board, std::string_view subject, const SelectionRules& rules) {
+bool AddConference(DoorUser& user, int board, std::string_view subject,
+                   const SelectionRules& rules) {
   const BoardAccessResult access = CheckBoardAccess(rules.boards, board, rules.caller);
   const bool required = rules.config.IsRequiredConf(board);
   const bool defined = BoardUsable(rules.boards, board);

@@ -38,7 +38,8 @@ struct SelectionRules {
 
 // ADD for board `board` with the reply's subject as stored (25 characters,
 // words split at blanks). Returns true: the record is to be written.
-bool AddConference(DoorUser& user, int board, std::string_view subject, const SelectionRules& rules);
+bool AddConference(DoorUser& user, int board, std::string_view subject,
+                   const SelectionRules& rules);
 
 // DROP for board `board`: Selected off, the scan mode flags kept. A required
 // conference is left alone; returns whether the record is to be written.

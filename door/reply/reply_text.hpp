@@ -34,7 +34,9 @@ struct ReplyText {
   // The reply held a line that is exactly "---".
   bool tear_line = false;
 
-  [[nodiscard]] std::string& Piece(int number) { return pieces[static_cast<std::size_t>(number - 1)]; }
+  [[nodiscard]] std::string& Piece(int number) {
+    return pieces[static_cast<std::size_t>(number - 1)];
+  }
   [[nodiscard]] const std::string& Piece(int number) const {
     return pieces[static_cast<std::size_t>(number - 1)];
   }

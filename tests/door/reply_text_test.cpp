@@ -155,7 +155,9 @@ TEST(ReplyTextTest, HandlesAnyBytes) {
   // than 80 or more than 100 pieces.
   std::vector<std::uint8_t> bytes;
   for (int round = 0; round < 40; ++round) {
-    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<std::uint8_t>((b * 7 + round) & 0xFF));
+    for (int b = 0; b < 256; ++b) {
+      bytes.push_back(static_cast<std::uint8_t>((b * 7 + round) & 0xFF));
+    }
   }
   for (std::size_t length : {std::size_t{1}, std::size_t{127}, std::size_t{129}, bytes.size()}) {
     for (const ReplyTextOptions& o :

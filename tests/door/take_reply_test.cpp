@@ -36,7 +36,9 @@ QwkHeader HeaderOf(const Reply& r) {
   QwkHeader h;
   h.bytes.fill(' ');
   auto put = [&h](std::size_t at, std::size_t size, std::string_view v) {
-    for (std::size_t i = 0; i < size && i < v.size(); ++i) h.bytes[at + i] = static_cast<std::uint8_t>(v[i]);
+    for (std::size_t i = 0; i < size && i < v.size(); ++i) {
+      h.bytes[at + i] = static_cast<std::uint8_t>(v[i]);
+    }
   };
   h.bytes[QwkHeader::kStatusOffset] = static_cast<std::uint8_t>(r.status);
   put(QwkHeader::kToOffset, 25, r.to);
@@ -90,15 +92,7 @@ class TakeReplyTest : public test::SessionFixture {
     return static_cast<std::int64_t>(test::ReadFile(BaseFilePath(base_dir_, name)).size() / size);
   }
 
-  // The base files' sizes: what a refused reply must leave alone.
-  std::vector<std::size_t> BaseSizes() const {
-    std::vector<std::size_t> sizes;
-    for (std::string_view name : {kMsgInfoFile, kMsgIdxFile, kMsgToIdxFile, kMsgHdrFile,
-                                  kMsgTxtFile}) {
-      sizes.push_back(test::ReadFile(BaseFilePath(base_dir_, name)).size());
-    }
-    return sizes;
-  }
+  // The base files one after another: what a refused reply must leave alone.
   std::string BaseBytes() const {
     std::string all;
     for (std::string_view name : {kMsgInfoFile, kMsgIdxFile, kMsgToIdxFile, kMsgHdrFile,
@@ -288,7 +282,8 @@ TEST_F(TakeReplyTest, ACallerWhoHangsUpDuringThePostingLinesLeavesACompleteMessa
   const Reply r{.conf = 5, .text = "Echo" + kE3};
   EXPECT_THROW(TakeReply(*session_, HeaderOf(r), BlocksOf(r.text), counts), SessionEnd);
   EXPECT_EQ(Records(kMsgHdrFile, MsgHdrRecord::kSize), headers + 1);
-  EXPECT_EQ(MailWords(kEchomailFile), std::vector<std::uint16_t>{static_cast<std::uint16_t>(headers)});
+  EXPECT_EQ(MailWords(kEchomailFile),
+            std::vector<std::uint16_t>{static_cast<std::uint16_t>(headers)});
   EXPECT_TRUE(ExitInfoOnDisk().EchomailEntered());
   EXPECT_EQ(test::ReadFile(drive_ / "RA/RA.LOG"),
             log + "> 04-Jul 09:05:03 OSTREL Msg recv'd in FidoNet Sysops Echo\r\n");
