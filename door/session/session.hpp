@@ -92,6 +92,10 @@ struct PacketState {
   // The highest message number read, committed into EXITINFO.BBS with the
   // pointers.
   std::uint16_t highest_read = 0;
+  // From the message scan until the packet is delivered or abandoned: a call
+  // that ends meanwhile takes the packet's received marks back (the caller
+  // never got those messages) and leaves LASTREAD.BBS as it was.
+  bool download_in_progress = false;
 };
 
 inline constexpr std::size_t kMaxFlaggedFiles = 5;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "door/export/message_export.hpp"
 #include "door/session/end_texts.hpp"
 #include "door/session/page_chat.hpp"
 #include "door/session/work_dir.hpp"
@@ -20,6 +21,15 @@ constexpr std::int64_t kHandlerPauseMs = 1000;
 constexpr std::int64_t kDtrLowMs = 2000;
 constexpr std::int64_t kCountdownDotMs = 900;
 constexpr int kCountdownDots = 10;
+
+// A call that ends while a packet is being made or sent: the caller never
+// got it, so the messages marked received for it are unmarked again. The
+// advanced pointers were never written to LASTREAD.BBS.
+void TakeBackUndeliveredMarks(Session& session) {
+  if (!session.packet.download_in_progress) return;
+  session.packet.download_in_progress = false;
+  ClearReceivedMarks(session);
+}
 
 }  // namespace
 
@@ -132,9 +142,18 @@ int ReportRunTimeError(Session& session, const RunTimeError& error) {
 }
 
 int RunEndHandler(Session& session, const RunEnd& end) {
-  if (end.error) return ReportRunTimeError(session, *end.error);
+  if (end.error) {
+    // The report is what matters here; a second failure is not reported.
+    try {
+      TakeBackUndeliveredMarks(session);
+    } catch (const RunTimeError&) {
+    } catch (const SessionEnd&) {
+    }
+    return ReportRunTimeError(session, *end.error);
+  }
   const int code = static_cast<int>(end.reason);
   try {
+    TakeBackUndeliveredMarks(session);
     for (const std::string& line : TermReasonLines(code)) session.console.WriteLine(line);
     if (code < 1 || code > 7) return 0;
     session.clock.Sleep(kHandlerPauseMs);

@@ -465,10 +465,12 @@ TEST(ConfSelect, NewCallerStartsNewUserSubtractBelowTheHighMessage) {
   ASSERT_TRUE(SendAndWait(run, "\r", "Ostrel Command? "));
   std::size_t from = run.Transcript().size();
   run.Send("E");
-  ASSERT_TRUE(WaitForNew(run, from, "Ostrel Command? "));
+  ASSERT_TRUE(WaitForNew(run, from, "Preparing your mail packet"));
   EXPECT_EQ(run.Transcript().find("you must configure", from), std::string::npos);
-  run.Send("G");
-  ASSERT_EQ(run.Wait(), 0);
+  // Hung up while the packet is made or sent: the call ends (how it ends
+  // depends on where the hang-up is noticed).
+  run.HangUp();
+  ASSERT_GE(run.Wait(), 0);
   const DoorUser user = board.User();
   EXPECT_EQ(BoardsWith(user, &DoorUser::Selected), (std::vector<int>{1, 2, 5, 6}));
 }

@@ -125,6 +125,9 @@ class DoorRun {
     }
   }
 
+  // The caller's end of the pty, for a program that talks to the door in
+  // the caller's place (a protocol peer); nothing is pumped meanwhile.
+  [[nodiscard]] int CallerFd() const { return master_; }
   // The caller hangs up: the pty's caller side closes.
   void HangUp() { CloseFd(master_); }
 

@@ -46,13 +46,12 @@ class MenuTest : public test::SessionFixture {
 };
 
 TEST_F(MenuTest, CommandsSwitchedOffOrNotYetThereWriteNothing) {
-  // P, L and S with their switches off (a fresh configuration has them
-  // off), E without a pending conference setup, keys of later commands,
-  // Enter and Q.
+  // P, L, S, N and F with their switches off (a fresh configuration has
+  // them off), Enter and Q.
   ASSERT_FALSE(session_->config.EnablePage());
   ASSERT_FALSE(session_->conf_setup_pending);
   (void)CallerBytes();
-  for (char key : std::string("PLSEDNFQ\r")) {
+  for (char key : std::string("PLSNFQ\r")) {
     DispatchMenuCommand(*session_, key);
     EXPECT_EQ(CallerBytes(), "") << key;
   }
