@@ -57,31 +57,86 @@ MessageReader::MessageReader(const std::string& host_dir) {
   txt_.Open(BaseFilePath(host_dir, kMsgTxtFile), MsgTxtRecord::kSize, OpenMode::kReadWrite);
 }
 
-MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) {
-  MsgHdrRecord header;
-  hdr_.Seek(position);
-  hdr_.Read(header.span());
-  return header;
+namespace {
+
+// Makes `piece` hold records `record` .. `record` + `wanted` - 1 of `file`
+// (or as many of them as the file has) when it does not hold them all yet:
+// it is read again from `record` on, with as many records after them as fit
+// in the read-ahead size. Returns 0 or the DOS number of a failed read.
+template <typename Record>
+std::uint16_t FillPiece(const RecordFile& file, RecordPiece<Record>& piece, std::int64_t record,
+                        std::int64_t wanted) {
+  if (record >= piece.first &&
+      record + wanted <= piece.first + static_cast<std::int64_t>(piece.count)) {
+    return 0;
+  }
+  const auto size = static_cast<std::int64_t>(Record::kSize);
+  const std::int64_t ahead = static_cast<std::int64_t>(MessageReader::kReadAheadBytes) / size;
+  const auto records = static_cast<std::size_t>(std::max(wanted, ahead));
+  if (piece.records.size() < records) piece.records.resize(records);
+  piece.first = record;
+  piece.count = 0;
+  // The records are read straight into their byte images.
+  auto* bytes = reinterpret_cast<unsigned char*>(piece.records.data());
+  const std::size_t room = records * Record::kSize;
+  std::size_t got = 0;
+  while (got < room) {
+    const ssize_t n = ::pread(file.Fd(), bytes + got, room - got,
+                              static_cast<off_t>(record * size) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrnoToDos(errno);
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(n);
+  }
+  piece.count = got / Record::kSize;
+  return 0;
 }
 
+}  // namespace
+
 std::uint16_t MessageReader::TryReadHeader(std::int64_t position, MsgHdrRecord& out) {
-  if (std::uint16_t err = hdr_.TrySeek(position); err != 0) return err;
-  return hdr_.TryRead(out.span());
+  if (position < 0) return kIoReadPastEof;
+  if (std::uint16_t err = FillPiece(hdr_, headers_, position, 1); err != 0) return err;
+  const std::int64_t at = position - headers_.first;
+  if (at >= static_cast<std::int64_t>(headers_.count)) return kIoReadPastEof;
+  out = headers_.records[static_cast<std::size_t>(at)];
+  return 0;
+}
+
+MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) { return HeaderAt(position); }
+
+const MsgHdrRecord& MessageReader::HeaderAt(std::int64_t position) {
+  if (position < 0) ThrowIfFailed(kIoReadPastEof);
+  ThrowIfFailed(FillPiece(hdr_, headers_, position, 1));
+  const std::int64_t at = position - headers_.first;
+  if (at >= static_cast<std::int64_t>(headers_.count)) ThrowIfFailed(kIoReadPastEof);
+  return headers_.records[static_cast<std::size_t>(at)];
+}
+
+std::span<const MsgTxtRecord> MessageReader::TextRecords(const MsgHdrRecord& header) {
+  // Other software writes texts of more than 255 records, so the whole word
+  // counts.
+  return TextRecords(header.StartBlock(), header.NumBlocks());
+}
+
+std::span<const MsgTxtRecord> MessageReader::TextRecords(std::uint16_t start_block,
+                                                         std::uint16_t num_blocks) {
+  // A damaged header may point past the end of the file: the text then
+  // ends with the last record there is.
+  const std::int64_t start = start_block;
+  const std::int64_t wanted = num_blocks;
+  if (wanted == 0) return {};
+  ThrowIfFailed(FillPiece(txt_, texts_, start, wanted));
+  const std::int64_t have = std::clamp<std::int64_t>(
+      texts_.first + static_cast<std::int64_t>(texts_.count) - start, 0, wanted);
+  if (have == 0) return {};
+  return std::span<const MsgTxtRecord>(texts_.records)
+      .subspan(static_cast<std::size_t>(start - texts_.first), static_cast<std::size_t>(have));
 }
 
 std::vector<MsgTxtRecord> MessageReader::ReadTextRecords(const MsgHdrRecord& header) {
-  // Other software writes texts of more than 255 records, so the whole word
-  // counts. A damaged header may point past the end of the file: the text
-  // then ends with the last record there is.
-  std::int64_t start = header.StartBlock();
-  std::int64_t count = txt_.RecordCount();
-  std::int64_t wanted = header.NumBlocks();
-  std::int64_t have = std::clamp<std::int64_t>(count - start, 0, wanted);
-  if (have == 0) return {};
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(have) * MsgTxtRecord::kSize);
-  txt_.Seek(start);
-  txt_.Read(data);
-  return RecordsFrom<MsgTxtRecord>(data);
+  const std::span<const MsgTxtRecord> records = TextRecords(header);
+  return std::vector<MsgTxtRecord>(records.begin(), records.end());
 }
 
 std::string MessageReader::ReadText(const MsgHdrRecord& header) {
@@ -222,6 +277,52 @@ bool MessageBase::SetReceived(std::int64_t position, bool received,
   file.Seek(position);
   file.Write(header.span());
   return true;
+}
+
+std::size_t MessageBase::SetReceivedMany(std::span<const HeaderMark> marks, bool received) const {
+  if (marks.empty()) return 0;
+  Lock lock = TakeLock();
+  RecordFile file;
+  file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
+  const auto per_piece =
+      static_cast<std::int64_t>(MessageReader::kReadAheadBytes / MsgHdrRecord::kSize);
+  std::vector<MsgHdrRecord> piece;
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < marks.size();) {
+    // The marks of this piece: from the first one on, those within reach.
+    const std::int64_t first = marks[i].position;
+    std::size_t end = i + 1;
+    while (end < marks.size() && marks[end].position >= first &&
+           marks[end].position < first + per_piece) {
+      ++end;
+    }
+    const std::int64_t last = marks[end - 1].position;
+    piece.resize(static_cast<std::size_t>(last - first + 1));
+    auto bytes = std::span(reinterpret_cast<std::uint8_t*>(piece.data()),
+                           piece.size() * MsgHdrRecord::kSize);
+    file.Seek(first);
+    file.Read(bytes);
+    std::int64_t low = -1;
+    std::int64_t high = -1;
+    for (std::size_t k = i; k < end; ++k) {
+      const std::int64_t at = marks[k].position - first;
+      MsgHdrRecord& header = piece[static_cast<std::size_t>(at)];
+      if (header.MsgNum() != marks[k].msg_num) continue;
+      const std::uint8_t attr = header.MsgAttr();
+      header.SetMsgAttr(received ? static_cast<std::uint8_t>(attr | AttrReceived)
+                                 : static_cast<std::uint8_t>(attr & ~AttrReceived));
+      if (low < 0) low = at;
+      high = at;
+      ++changed;
+    }
+    if (low >= 0) {
+      file.Seek(first + low);
+      file.Write(bytes.subspan(static_cast<std::size_t>(low) * MsgHdrRecord::kSize,
+                               static_cast<std::size_t>(high - low + 1) * MsgHdrRecord::kSize));
+    }
+    i = end;
+  }
+  return changed;
 }
 
 AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::string_view text,

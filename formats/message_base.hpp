@@ -57,25 +57,52 @@ inline constexpr std::uint16_t kHighestMsgNum = 32767;
 // (in any case) are overwritten. Throws RunTimeError on failure.
 void CreateEmptyBase(const std::string& host_dir);
 
+// Records of one file read ahead: a piece of records from `first` on, read
+// in one go.
+template <typename Record>
+struct RecordPiece {
+  std::vector<Record> records;  // `count` of them hold what was read
+  std::int64_t first = 0;
+  std::size_t count = 0;
+};
+
 // Reads headers and texts with MSGHDR.BBS and MSGTXT.BBS held open, for a
-// step that reads many messages (the export scan). Closes both when it goes.
+// step that reads many messages front to back (the export scan). Both
+// files are read ahead in pieces of kReadAheadBytes (or a whole text when
+// it is longer), so that such a scan reads each file about once, in large
+// reads: a header or text inside the piece read last comes from memory. A
+// change that another program makes to a record after its piece was read
+// is seen when a later request needs that piece again. Closes both files
+// when it goes.
 class MessageReader {
  public:
+  static constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
   explicit MessageReader(const std::string& host_dir);
 
   [[nodiscard]] std::int64_t HeaderCount() const { return hdr_.RecordCount(); }
   [[nodiscard]] MsgHdrRecord ReadHeader(std::int64_t position);
+  // The same header where it lies in the reader's piece, valid until the
+  // next header read.
+  [[nodiscard]] const MsgHdrRecord& HeaderAt(std::int64_t position);
   // For a damaged base whose MSGIDX.BBS runs longer than MSGHDR.BBS: the
   // DOS number of a failed read (0 = read) instead of a run-time error.
   [[nodiscard]] std::uint16_t TryReadHeader(std::int64_t position, MsgHdrRecord& out);
   // The records StartBlock .. StartBlock + NumBlocks - 1 (the whole 16-bit
   // count); a run that reaches past the end of MSGTXT.BBS ends there.
   [[nodiscard]] std::vector<MsgTxtRecord> ReadTextRecords(const MsgHdrRecord& header);
+  // The same records where they lie in the reader's piece, valid until the
+  // next text read; the second form for a run given by its numbers.
+  [[nodiscard]] std::span<const MsgTxtRecord> TextRecords(const MsgHdrRecord& header);
+  [[nodiscard]] std::span<const MsgTxtRecord> TextRecords(std::uint16_t start_block,
+                                                          std::uint16_t num_blocks);
   [[nodiscard]] std::string ReadText(const MsgHdrRecord& header);
 
  private:
   RecordFile hdr_;
   RecordFile txt_;
+  RecordPiece<MsgHdrRecord> headers_;
+  RecordPiece<MsgTxtRecord> texts_;
 };
 
 // Outcome of reading the caller's LASTREAD.BBS record at start-up, where
@@ -174,6 +201,22 @@ class MessageBase {
   // whether the header was written.
   bool SetReceived(std::int64_t position, bool received,
                    std::optional<std::int16_t> only_msg_num = std::nullopt) const;
+
+  // A header to mark: its position and the number it must still carry.
+  struct HeaderMark {
+    std::int64_t position = 0;
+    std::int16_t msg_num = 0;
+  };
+  // SetReceived with `only_msg_num` for many headers (in ascending position
+  // order) under one lock: the headers are read in pieces of up to
+  // MessageReader::kReadAheadBytes, changed in memory, and of each piece the
+  // run from its first to its last changed header is written back in one
+  // write. Headers inside that run that were not to be changed go back as
+  // they were read, under the same lock, so no writer that keeps the lock
+  // can be overwritten; a scan that marks thousands of messages then costs
+  // a few writes instead of one per message. Returns how many headers were
+  // changed.
+  std::size_t SetReceivedMany(std::span<const HeaderMark> marks, bool received) const;
 
   // Appends one message. The header carries everything but the numbers:
   // MsgNum, StartBlock and NumBlocks are set here, SeeAlso, TimesRead, Cost

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> EncodeBlock(std::uint8_t number, std::span<const std::
   const std::size_t used = std::min(data.size(), static_cast<std::size_t>(block_size));
   block.insert(block.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(used));
   block.resize(3 + static_cast<std::size_t>(block_size), pad);
-  const std::span<const std::uint8_t> payload(block.data() + 3, static_cast<std::size_t>(block_size));
+  const std::span<const std::uint8_t> payload(block.data() + 3,
+                                              static_cast<std::size_t>(block_size));
   if (check == BlockCheck::kCrc16) {
     const std::uint16_t crc = Crc16(payload);
     block.push_back(static_cast<std::uint8_t>(crc >> 8));
@@ -36,8 +37,7 @@ std::vector<std::uint8_t> EncodeBlock(std::uint8_t number, std::span<const std::
   return block;
 }
 
-DecodedBlock DecodeBlockBody(std::span<const std::uint8_t> body, int block_size,
-                             BlockCheck check) {
+DecodedBlock DecodeBlockBody(std::span<const std::uint8_t> body, int block_size, BlockCheck check) {
   DecodedBlock decoded;
   if (body.size() < static_cast<std::size_t>(BodySize(block_size, check))) {
     decoded.fault = BlockFault::kBadCheck;

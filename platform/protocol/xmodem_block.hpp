@@ -26,9 +26,9 @@ inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kBackspace = 0x08;
 inline constexpr std::uint8_t kNak = 0x15;
 inline constexpr std::uint8_t kCan = 0x18;
-inline constexpr std::uint8_t kSub = 0x1A;          // pad byte of a file's last block
-inline constexpr std::uint8_t kCrcStart = 'C';      // receiver: start, CRC-16 wanted
-inline constexpr std::uint8_t kStreamStart = 'G';   // receiver: start, CRC-16, no ACKs
+inline constexpr std::uint8_t kSub = 0x1A;         // pad byte of a file's last block
+inline constexpr std::uint8_t kCrcStart = 'C';     // receiver: start, CRC-16 wanted
+inline constexpr std::uint8_t kStreamStart = 'G';  // receiver: start, CRC-16, no ACKs
 
 inline constexpr int kShortBlock = 128;
 inline constexpr int kLongBlock = 1024;

@@ -210,7 +210,8 @@ class Receiver {
         continue;
       }
       const int block_size = header == kStx ? kLongBlock : kShortBlock;
-      std::vector<std::uint8_t> body(static_cast<std::size_t>(BodySize(block_size, BlockCheck::kCrc16)));
+      std::vector<std::uint8_t> body(
+          static_cast<std::size_t>(BodySize(block_size, BlockCheck::kCrc16)));
       status = link_.ReadExact(body, options_.char_wait_ms);
       if (status != ProtocolStatus::kOk && status != ProtocolStatus::kTimeout) return status;
       const DecodedBlock block = status == ProtocolStatus::kOk
@@ -220,7 +221,8 @@ class Receiver {
         data.assign(block.data.begin(), block.data.end());
         return ProtocolStatus::kOk;
       }
-      if (block.fault == BlockFault::kNone) return ProtocolStatus::kProtocolError;  // data, no header
+      // A good data block where a header is due: the ends are out of step.
+      if (block.fault == BlockFault::kNone) return ProtocolStatus::kProtocolError;
       if (traits_.streaming) return ProtocolStatus::kProtocolError;
       link_.CountError();
       ++errors;

@@ -116,8 +116,8 @@ class Sender {
       if (status != ProtocolStatus::kOk) return status;
       first = false;
       const std::vector<std::uint8_t> header = EncodeFileHeader(
-          {name, file.size(), file.mtime()}, static_cast<int>(options_.files.size() - files_done_.size()),
-          BytesLeft());
+          {name, file.size(), file.mtime()},
+          static_cast<int>(options_.files.size() - files_done_.size()), BytesLeft());
       status = SendFileHeader(header);
       if (status != ProtocolStatus::kOk) return status;
       status = SendData(file);
@@ -197,13 +197,15 @@ class Sender {
     std::vector<std::uint8_t> data(kLongBlock);
     bool acked_any = false;
     for (;;) {
-      const int block_size = long_blocks && file.size() - sent > kShortTail ? kLongBlock : kShortBlock;
+      const int block_size =
+          long_blocks && file.size() - sent > kShortTail ? kLongBlock : kShortBlock;
       const long got = file.Read(std::span(data).first(static_cast<std::size_t>(block_size)));
       if (got < 0) return ProtocolStatus::kFileError;
       if (got == 0) break;
-      const std::vector<std::uint8_t> block =
-          EncodeBlock(number, std::span(data).first(static_cast<std::size_t>(got)), block_size, check_);
-      const ProtocolStatus status = streaming_ ? SendStreamed(block) : SendConfirmed(block, acked_any);
+      const std::vector<std::uint8_t> block = EncodeBlock(
+          number, std::span(data).first(static_cast<std::size_t>(got)), block_size, check_);
+      const ProtocolStatus status =
+          streaming_ ? SendStreamed(block) : SendConfirmed(block, acked_any);
       if (status != ProtocolStatus::kOk) return status;
       acked_any = true;
       sent += got;

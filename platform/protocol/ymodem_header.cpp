@@ -37,18 +37,17 @@ std::vector<std::uint8_t> EncodeFileHeader(const YmodemFileInfo& info, int files
   std::string text = info.name;
   text.push_back('\0');
   // Mode 100644: a regular Unix file, so that no receiver converts text.
-  text += fmt::format("{} {:o} 100644 0 {} {}", info.size.value_or(0), std::max<std::int64_t>(0, info.mtime),
-                      files_left, bytes_left);
+  text += fmt::format("{} {:o} 100644 0 {} {}", info.size.value_or(0),
+                      std::max<std::int64_t>(0, info.mtime), files_left, bytes_left);
   text.push_back('\0');
-  const std::size_t size = text.size() <= static_cast<std::size_t>(kShortBlock) ? kShortBlock : kLongBlock;
+  const std::size_t size =
+      text.size() <= static_cast<std::size_t>(kShortBlock) ? kShortBlock : kLongBlock;
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.resize(size, 0);
   return data;
 }
 
-std::vector<std::uint8_t> EncodeEndOfBatch() {
-  return std::vector<std::uint8_t>(kShortBlock, 0);
-}
+std::vector<std::uint8_t> EncodeEndOfBatch() { return std::vector<std::uint8_t>(kShortBlock, 0); }
 
 YmodemFileInfo ParseFileHeader(std::span<const std::uint8_t> data) {
   YmodemFileInfo info;
@@ -67,7 +66,8 @@ YmodemFileInfo ParseFileHeader(std::span<const std::uint8_t> data) {
 
 std::optional<std::string> SafeReceiveName(std::string_view sender_name) {
   const std::size_t cut = sender_name.find_last_of("/\\:");
-  const std::string_view name = cut == std::string_view::npos ? sender_name : sender_name.substr(cut + 1);
+  const std::string_view name =
+      cut == std::string_view::npos ? sender_name : sender_name.substr(cut + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   return std::string(name);
 }

@@ -21,9 +21,9 @@
 namespace ostrel::xmodem {
 
 struct YmodemFileInfo {
-  std::string name;                   // empty = end of the batch
-  std::optional<std::int64_t> size;   // exact length, when the sender said
-  std::int64_t mtime = 0;             // 0 = not known
+  std::string name;                  // empty = end of the batch
+  std::optional<std::int64_t> size;  // exact length, when the sender said
+  std::int64_t mtime = 0;            // 0 = not known
 };
 
 // The data field for one file: 128 bytes, or 1024 when the text needs it.

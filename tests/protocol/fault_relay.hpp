@@ -24,11 +24,11 @@ namespace ostrel::test {
 
 struct FaultPlan {
   std::uint32_t seed = 1;
-  int flip_one_in = 0;             // each byte flipped with odds 1:N (0 = never)
-  int drop_one_in = 0;             // each byte dropped with odds 1:N (0 = never)
-  std::int64_t clean_first = 0;    // bytes passed untouched before any fault
-  int max_faults = -1;             // faults in all (-1 = no limit)
-  std::int64_t cut_after = -1;     // after this many bytes the connection ends (-1 = never)
+  int flip_one_in = 0;           // each byte flipped with odds 1:N (0 = never)
+  int drop_one_in = 0;           // each byte dropped with odds 1:N (0 = never)
+  std::int64_t clean_first = 0;  // bytes passed untouched before any fault
+  int max_faults = -1;           // faults in all (-1 = no limit)
+  std::int64_t cut_after = -1;   // after this many bytes the connection ends (-1 = never)
 };
 
 // A pty's slave loses what it has not read yet when the master closes, so a
@@ -41,7 +41,9 @@ class FaultRelay {
   // also shut down, so that a dup held elsewhere ends with it.
   FaultRelay(int a, int b, FaultPlan a_to_b = {}, FaultPlan b_to_a = {}, int linger_ms = 0)
       : linger_ms_(linger_ms),
-        ends_{a, b}, plans_{a_to_b, b_to_a}, rngs_{std::mt19937(a_to_b.seed), std::mt19937(b_to_a.seed)} {
+        ends_{a, b},
+        plans_{a_to_b, b_to_a},
+        rngs_{std::mt19937(a_to_b.seed), std::mt19937(b_to_a.seed)} {
     for (int fd : ends_) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { Run(); });
   }
@@ -113,7 +115,8 @@ class FaultRelay {
     while (done < bytes.size() && !stop_) {
       // A socket whose peer has gone must not raise SIGPIPE in the tests.
       ssize_t n = ::send(ends_[to], bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n < 0 && errno == ENOTSOCK) n = ::write(ends_[to], bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == ENOTSOCK)
+        n = ::write(ends_[to], bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {

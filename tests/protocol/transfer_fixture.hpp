@@ -22,7 +22,7 @@
 
 namespace ostrel::test {
 
-class RecordingObserver final : public TransferObserver {
+class StatusRecorder final : public TransferObserver {
  public:
   void Show(const TransferStatus& status, bool first) override {
     if (first) ++first_calls;
@@ -41,11 +41,12 @@ class RecordingObserver final : public TransferObserver {
 
 // `size` bytes from a seeded generator; the first 256 (when there is room)
 // are every byte value once, so that each control byte goes over the wire.
-inline std::vector<std::uint8_t> TestData(std::size_t size, std::uint32_t seed = 7) {
+inline std::vector<std::uint8_t> PatternedData(std::size_t size, std::uint32_t seed = 7) {
   std::vector<std::uint8_t> data(size);
   std::mt19937 rng(seed);
   for (std::size_t i = 0; i < size; ++i) {
-    data[i] = i < 256 && size >= 256 ? static_cast<std::uint8_t>(i) : static_cast<std::uint8_t>(rng());
+    data[i] =
+        i < 256 && size >= 256 ? static_cast<std::uint8_t>(i) : static_cast<std::uint8_t>(rng());
   }
   return data;
 }
@@ -95,9 +96,11 @@ class PtyBridge {
   explicit PtyBridge(int peer_fd) {
     int master = -1;
     int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty");
     slave_fd_.Reset(slave);
-    relay_ = std::make_unique<FaultRelay>(master, ::dup(peer_fd), FaultPlan{}, FaultPlan{}, kPtyLingerMs);
+    relay_ = std::make_unique<FaultRelay>(master, ::dup(peer_fd), FaultPlan{}, FaultPlan{},
+                                          kPtyLingerMs);
     line_ = std::make_unique<FdLine>(slave, slave, "pty", clock_, 10'000);
   }
   ~PtyBridge() {

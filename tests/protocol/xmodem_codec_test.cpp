@@ -72,7 +72,8 @@ TEST(XmodemBlockTest, FindsDamage) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> damaged = block;
     damaged[c.offset] ^= 0x40;
-    EXPECT_EQ(DecodeBlockBody(std::span(damaged).subspan(1), 128, BlockCheck::kCrc16).fault, c.fault)
+    EXPECT_EQ(DecodeBlockBody(std::span(damaged).subspan(1), 128, BlockCheck::kCrc16).fault,
+              c.fault)
         << c.label;
   }
   // A body cut short is a bad block, not a read past its end.
@@ -90,12 +91,23 @@ TEST(YmodemHeaderTest, ParsesWhatSendersWrite) {
   };
   using namespace std::string_literals;
   const std::vector<Case> cases = {
-      {"full, record count in the tail", "file.bin\0"s "3000 15307242313 100644 0 1 3000\0"s, "file.bin",
-       3000, 015307242313},
-      {"name and length", "a.txt\0"s "17\0"s, "a.txt", 17, 0},
+      {"full, record count in the tail",
+       "file.bin\0"s
+       "3000 15307242313 100644 0 1 3000\0"s,
+       "file.bin", 3000, 015307242313},
+      {"name and length",
+       "a.txt\0"s
+       "17\0"s,
+       "a.txt", 17, 0},
       {"name only", "a.txt\0"s, "a.txt", std::nullopt, 0},
-      {"bad length", "a.txt\0"s "12x4 1\0"s, "a.txt", std::nullopt, 0},
-      {"bad date", "a.txt\0"s "5 99\0"s, "a.txt", 5, 0},
+      {"bad length",
+       "a.txt\0"s
+       "12x4 1\0"s,
+       "a.txt", std::nullopt, 0},
+      {"bad date",
+       "a.txt\0"s
+       "5 99\0"s,
+       "a.txt", 5, 0},
       {"end of batch", ""s, "", std::nullopt, 0},
       {"no NUL at all", std::string(128, 'n'), std::string(128, 'n'), std::nullopt, 0},
   };

@@ -1,10 +1,9 @@
 // Our block-protocol engines against each other (the G senders have no
 // other peer: lrzsz never asks for streaming) and against scripted peers,
 // through a relay that can damage, drop or cut the bytes.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
@@ -33,13 +32,14 @@ EngineOptions FastOptions(ProtocolKind kind) {
 struct PairRun {
   EngineResult sent;
   EngineResult received;
-  RecordingObserver sender;
-  RecordingObserver receiver;
+  StatusRecorder sender;
+  StatusRecorder receiver;
 };
 
 // Runs our sender against our receiver through `pair`; the observers may
 // be set up before (to abort).
-void RunPair(EnginePair& pair, const EngineOptions& send, const EngineOptions& receive, PairRun& run) {
+void RunPair(EnginePair& pair, const EngineOptions& send, const EngineOptions& receive,
+             PairRun& run) {
   std::thread receiver(
       [&] { run.received = ReceiveFiles(pair.receiver(), pair.clock(), receive, run.receiver); });
   run.sent = SendFiles(pair.sender(), pair.clock(), send, run.sender);
@@ -53,9 +53,10 @@ struct Files {
   EngineOptions send;
   EngineOptions receive;
 
-  Files(ProtocolKind kind, const std::vector<std::size_t>& sizes) : send(FastOptions(kind)), receive(send) {
+  Files(ProtocolKind kind, const std::vector<std::size_t>& sizes)
+      : send(FastOptions(kind)), receive(send) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-      data.push_back(TestData(sizes[i], static_cast<std::uint32_t>(i + 11)));
+      data.push_back(PatternedData(sizes[i], static_cast<std::uint32_t>(i + 11)));
       send.files.push_back(from / ("f" + std::to_string(i) + ".dat"));
       WriteBytes(send.files.back(), data.back());
     }
@@ -99,10 +100,12 @@ const char* KindName(ProtocolKind kind) {
 // ---- Clean line ---------------------------------------------------------------
 
 TEST(XmodemEngineTest, EveryKindAgainstItself) {
-  const ProtocolKind kinds[] = {ProtocolKind::kXmodem, ProtocolKind::kXmodem1K, ProtocolKind::kXmodem1KG,
-                                ProtocolKind::kYmodem, ProtocolKind::kYmodemG};
+  const ProtocolKind kinds[] = {ProtocolKind::kXmodem, ProtocolKind::kXmodem1K,
+                                ProtocolKind::kXmodem1KG, ProtocolKind::kYmodem,
+                                ProtocolKind::kYmodemG};
   for (ProtocolKind kind : kinds) {
-    for (std::size_t size : {std::size_t{1}, std::size_t{128}, std::size_t{1025}, std::size_t{1} << 20}) {
+    for (std::size_t size :
+         {std::size_t{1}, std::size_t{128}, std::size_t{1025}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(size));
       Files files(kind, {size});
       if (files.Batch()) {  // a batch, and a file of no bytes within it
@@ -114,11 +117,13 @@ TEST(XmodemEngineTest, EveryKindAgainstItself) {
       PairRun run;
       RunPair(pair, files.send, files.receive, run);
       ASSERT_EQ(run.sent.status, ProtocolStatus::kOk) << ProtocolStatusText(run.sent.status);
-      ASSERT_EQ(run.received.status, ProtocolStatus::kOk) << ProtocolStatusText(run.received.status);
+      ASSERT_EQ(run.received.status, ProtocolStatus::kOk)
+          << ProtocolStatusText(run.received.status);
       files.ExpectArrived();
       EXPECT_EQ(run.sent.files_done, files.send.files);
       EXPECT_EQ(run.received.files_done.size(), files.Batch() ? 2u : 1u);
-      EXPECT_EQ(run.sender.last.protocol_name, KindName(kind) == std::string("Xmodem") ? "XmodemCRC" : KindName(kind));
+      EXPECT_EQ(run.sender.last.protocol_name,
+                KindName(kind) == std::string("Xmodem") ? "XmodemCRC" : KindName(kind));
       EXPECT_EQ(run.sender.last.check_type, CheckType::kCrc16);
       EXPECT_EQ(run.sender.first_calls, 1);
       EXPECT_EQ(run.receiver.first_calls, 1);
@@ -144,10 +149,39 @@ TEST(XmodemEngineTest, YmodemKeepsTheFileDate) {
   EXPECT_EQ(run.receiver.last.bytes_done, 300);
 }
 
+// A file of the list that cannot be read cancels the rest of a batch; the
+// files before it arrived whole. Xmodem carries one file: the first.
+TEST(XmodemEngineTest, WhatGoesWhenNotEveryFileCan) {
+  {
+    Files files(ProtocolKind::kYmodem, {3000, 4000});
+    files.send.files.insert(files.send.files.begin() + 1, files.from / "missing.dat");
+    EnginePair pair;
+    PairRun run;
+    RunPair(pair, files.send, files.receive, run);
+    EXPECT_EQ(run.sent.status, ProtocolStatus::kFileError) << ProtocolStatusText(run.sent.status);
+    EXPECT_EQ(run.received.status, ProtocolStatus::kCancelledByPeer)
+        << ProtocolStatusText(run.received.status);
+    EXPECT_EQ(run.sent.files_done, std::vector<std::string>{files.send.files[0]});
+    EXPECT_EQ(run.received.files_done, std::vector<std::string>{files.to / "f0.dat"});
+    EXPECT_EQ(ReadBytes(files.to / "f0.dat"), files.data[0]);
+  }
+  {
+    Files files(ProtocolKind::kXmodem1K, {3000, 4000});
+    EnginePair pair;
+    PairRun run;
+    RunPair(pair, files.send, files.receive, run);
+    EXPECT_EQ(run.sent.status, ProtocolStatus::kOk) << ProtocolStatusText(run.sent.status);
+    EXPECT_EQ(run.sent.files_done, std::vector<std::string>{files.send.files[0]});
+    files.data.resize(1);
+    files.ExpectArrived();
+  }
+}
+
 // ---- Damage on the line -------------------------------------------------------
 
 TEST(XmodemEngineTest, RecoversFromDamagedAndLostBytes) {
-  for (ProtocolKind kind : {ProtocolKind::kXmodem, ProtocolKind::kXmodem1K, ProtocolKind::kYmodem}) {
+  for (ProtocolKind kind :
+       {ProtocolKind::kXmodem, ProtocolKind::kXmodem1K, ProtocolKind::kYmodem}) {
     for (std::uint32_t seed : {1u}) {
       SCOPED_TRACE(std::string(KindName(kind)) + " seed " + std::to_string(seed));
       Files files(kind, kind == ProtocolKind::kYmodem ? std::vector<std::size_t>{20'000, 5'000}
@@ -160,7 +194,8 @@ TEST(XmodemEngineTest, RecoversFromDamagedAndLostBytes) {
       PairRun run;
       RunPair(pair, files.send, files.receive, run);
       ASSERT_EQ(run.sent.status, ProtocolStatus::kOk) << ProtocolStatusText(run.sent.status);
-      ASSERT_EQ(run.received.status, ProtocolStatus::kOk) << ProtocolStatusText(run.received.status);
+      ASSERT_EQ(run.received.status, ProtocolStatus::kOk)
+          << ProtocolStatusText(run.received.status);
       files.ExpectArrived();
       EXPECT_GT(pair.relay().faults(), 0);
       EXPECT_GT(run.receiver.max_total_errors + run.sender.max_total_errors, 0);
@@ -176,8 +211,10 @@ TEST(XmodemEngineTest, StreamingFailsCleanlyOnDamage) {
     EnginePair pair(FaultPlan{3, 1, 0, 50'000, 1, -1});
     PairRun run;
     RunPair(pair, files.send, files.receive, run);
-    EXPECT_EQ(run.received.status, ProtocolStatus::kProtocolError) << ProtocolStatusText(run.received.status);
-    EXPECT_EQ(run.sent.status, ProtocolStatus::kCancelledByPeer) << ProtocolStatusText(run.sent.status);
+    EXPECT_EQ(run.received.status, ProtocolStatus::kProtocolError)
+        << ProtocolStatusText(run.received.status);
+    EXPECT_EQ(run.sent.status, ProtocolStatus::kCancelledByPeer)
+        << ProtocolStatusText(run.sent.status);
     EXPECT_TRUE(run.received.files_done.empty());
     EXPECT_TRUE(run.sent.files_done.empty());
   }
@@ -188,17 +225,21 @@ TEST(XmodemEngineTest, StreamingFailsCleanlyOnDamage) {
 TEST(XmodemEngineTest, AbortOnEitherSideEndsBoth) {
   for (ProtocolKind kind : {ProtocolKind::kXmodem, ProtocolKind::kYmodem, ProtocolKind::kYmodemG}) {
     for (bool sender_aborts : {true, false}) {
-      SCOPED_TRACE(std::string(KindName(kind)) + (sender_aborts ? " sender aborts" : " receiver aborts"));
+      SCOPED_TRACE(std::string(KindName(kind)) +
+                   (sender_aborts ? " sender aborts" : " receiver aborts"));
       Files files(kind, {300'000});
       EnginePair pair;
       PairRun run;
-      RecordingObserver& aborting = sender_aborts ? run.sender : run.receiver;
-      aborting.abort_when = [](const TransferStatus& status) { return status.bytes_done >= 50'000; };
+      StatusRecorder& aborting = sender_aborts ? run.sender : run.receiver;
+      aborting.abort_when = [](const TransferStatus& status) {
+        return status.bytes_done >= 50'000;
+      };
       RunPair(pair, files.send, files.receive, run);
       const EngineResult& ours = sender_aborts ? run.sent : run.received;
       const EngineResult& theirs = sender_aborts ? run.received : run.sent;
       EXPECT_EQ(ours.status, ProtocolStatus::kAbortedLocally) << ProtocolStatusText(ours.status);
-      EXPECT_EQ(theirs.status, ProtocolStatus::kCancelledByPeer) << ProtocolStatusText(theirs.status);
+      EXPECT_EQ(theirs.status, ProtocolStatus::kCancelledByPeer)
+          << ProtocolStatusText(theirs.status);
       EXPECT_TRUE(run.received.files_done.empty());
       // The partial file stays for the caller to judge.
       EXPECT_TRUE(ReadBytes(files.Batch() ? files.to / "f0.dat" : files.to / "BBS.REP"));
@@ -207,7 +248,8 @@ TEST(XmodemEngineTest, AbortOnEitherSideEndsBoth) {
 }
 
 TEST(XmodemEngineTest, CarrierDropMidTransfer) {
-  for (ProtocolKind kind : {ProtocolKind::kXmodem1K, ProtocolKind::kYmodem, ProtocolKind::kYmodemG}) {
+  for (ProtocolKind kind :
+       {ProtocolKind::kXmodem1K, ProtocolKind::kYmodem, ProtocolKind::kYmodemG}) {
     SCOPED_TRACE(KindName(kind));
     Files files(kind, {300'000});
     FaultPlan cut;
@@ -216,7 +258,8 @@ TEST(XmodemEngineTest, CarrierDropMidTransfer) {
     PairRun run;
     RunPair(pair, files.send, files.receive, run);
     EXPECT_EQ(run.sent.status, ProtocolStatus::kCarrierLost) << ProtocolStatusText(run.sent.status);
-    EXPECT_EQ(run.received.status, ProtocolStatus::kCarrierLost) << ProtocolStatusText(run.received.status);
+    EXPECT_EQ(run.received.status, ProtocolStatus::kCarrierLost)
+        << ProtocolStatusText(run.received.status);
   }
 }
 
@@ -234,7 +277,9 @@ class Script {
   void Expect(std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t want : bytes) EXPECT_EQ(Next(), want);
   }
-  void Send(const std::vector<std::uint8_t>& bytes) { ASSERT_EQ(line_.Write(bytes), LineStatus::kOk); }
+  void Send(const std::vector<std::uint8_t>& bytes) {
+    ASSERT_EQ(line_.Write(bytes), LineStatus::kOk);
+  }
   void Send(std::uint8_t byte) { Send(std::vector<std::uint8_t>{byte}); }
 
  private:
@@ -252,9 +297,10 @@ TEST(XmodemScriptTest, ReceiverFallsBackToTheChecksum) {
   options.receive_dir = to.Path();
   options.xmodem_name = "BBS.REP";
   EnginePair pair;
-  RecordingObserver observer;
+  StatusRecorder observer;
   EngineResult result;
-  std::thread receiver([&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
+  std::thread receiver(
+      [&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
   Script peer(pair.sender());
   int asked_for_crc = 0;
   std::optional<std::uint8_t> byte;
@@ -296,14 +342,16 @@ TEST(XmodemScriptTest, BlockNumbersOutOfTurn) {
     options.receive_dir = to.Path();
     options.xmodem_name = "BBS.REP";
     EnginePair pair;
-    RecordingObserver observer;
+    StatusRecorder observer;
     EngineResult result;
-    std::thread receiver([&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
+    std::thread receiver(
+        [&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
     Script peer(pair.sender());
     peer.Expect({'C'});
     std::uint8_t expected = 1;
     for (std::uint8_t number : c.numbers) {
-      peer.Send(xmodem::EncodeBlock(number, std::vector<std::uint8_t>(128, number), 128, BlockCheck::kCrc16));
+      peer.Send(xmodem::EncodeBlock(number, std::vector<std::uint8_t>(128, number), 128,
+                                    BlockCheck::kCrc16));
       if (number > expected) break;
       peer.Expect({xmodem::kAck});
       if (number == expected) ++expected;
@@ -352,12 +400,14 @@ TEST(XmodemScriptTest, YmodemNamesFromTheSender) {
     EngineOptions options = FastOptions(ProtocolKind::kYmodem);
     options.receive_dir = to;
     EnginePair pair;
-    RecordingObserver observer;
+    StatusRecorder observer;
     EngineResult result;
-    std::thread receiver([&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
+    std::thread receiver(
+        [&] { result = ReceiveFiles(pair.receiver(), pair.clock(), options, observer); });
     Script peer(pair.sender());
     peer.Expect({'C'});
-    peer.Send(xmodem::EncodeBlock(0, xmodem::EncodeFileHeader({c.sent, 5, 0}, 1, 5), 128, BlockCheck::kCrc16, 0));
+    peer.Send(xmodem::EncodeBlock(0, xmodem::EncodeFileHeader({c.sent, 5, 0}, 1, 5), 128,
+                                  BlockCheck::kCrc16, 0));
     if (c.stored != nullptr) {
       peer.Expect({xmodem::kAck, 'C'});
       peer.Send(xmodem::EncodeBlock(1, Text("hello"), 128, BlockCheck::kCrc16));

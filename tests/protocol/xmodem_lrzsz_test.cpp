@@ -18,7 +18,7 @@ namespace {
 struct PeerRun {
   EngineResult ours;
   int peer_exit = -1;
-  RecordingObserver observer;
+  StatusRecorder observer;
 };
 
 EngineOptions TestOptions(ProtocolKind kind) {
@@ -31,8 +31,9 @@ EngineOptions TestOptions(ProtocolKind kind) {
 }
 
 // Runs `argv` in `peer_dir` against our engine (sending when `we_send`).
-std::unique_ptr<PeerRun> RunWithPeer(const std::vector<std::string>& argv, const std::string& peer_dir,
-                                     PeerWire wire, bool we_send, const EngineOptions& options) {
+std::unique_ptr<PeerRun> RunWithPeer(const std::vector<std::string>& argv,
+                                     const std::string& peer_dir, PeerWire wire, bool we_send,
+                                     const EngineOptions& options) {
   auto run = std::make_unique<PeerRun>();
   PeerProcess peer(argv, peer_dir, PeerWire::kSocketPair);
   std::unique_ptr<PtyBridge> bridge;
@@ -93,7 +94,7 @@ TEST(XmodemLrzszTest, WeReceiveFromSx) {
         SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " + std::to_string(size));
         TempDir from;
         TempDir to;
-        const auto data = TestData(size);
+        const auto data = PatternedData(size);
         WriteBytes(from / "packet.qwk", data);
         EngineOptions options = TestOptions(c.kind);
         options.receive_dir = to.Path();
@@ -119,7 +120,11 @@ TEST(XmodemLrzszTest, WeSendToRx) {
       {"rx -c", ProtocolKind::kXmodem, {"-c"}, "XmodemCRC", CheckType::kCrc16},
       {"rx", ProtocolKind::kXmodem, {}, "Xmodem", CheckType::kChecksum},
       {"rx -c (1K)", ProtocolKind::kXmodem1K, {"-c"}, "Xmodem1K", CheckType::kCrc16},
-      {"rx (1K asked for the checksum)", ProtocolKind::kXmodem1K, {}, "Xmodem1K", CheckType::kChecksum},
+      {"rx (1K asked for the checksum)",
+       ProtocolKind::kXmodem1K,
+       {},
+       "Xmodem1K",
+       CheckType::kChecksum},
   };
   for (const XmodemCase& c : cases) {
     for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
@@ -136,7 +141,7 @@ TEST(XmodemLrzszTest, WeSendToRx) {
         SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " + std::to_string(size));
         TempDir from;
         TempDir to;
-        const auto data = TestData(size);
+        const auto data = PatternedData(size);
         WriteBytes(from / "BBS.QWK", data);
         EngineOptions options = TestOptions(c.kind);
         options.files = {from / "BBS.QWK"};
@@ -162,12 +167,13 @@ TEST(XmodemLrzszTest, WeSendToRx) {
 TEST(XmodemLrzszTest, SxDoesNotStreamSoXmodem1KGFailsCleanly) {
   TempDir from;
   TempDir to;
-  WriteBytes(from / "packet.qwk", TestData(5000));
+  WriteBytes(from / "packet.qwk", PatternedData(5000));
   EngineOptions options = TestOptions(ProtocolKind::kXmodem1KG);
   options.char_wait_ms = 1'000;
   options.receive_dir = to.Path();
   options.xmodem_name = "BBS.REP";
-  const auto run = RunWithPeer({"sx", "-k", "packet.qwk"}, from.Path(), PeerWire::kSocketPair, false, options);
+  const auto run =
+      RunWithPeer({"sx", "-k", "packet.qwk"}, from.Path(), PeerWire::kSocketPair, false, options);
   EXPECT_EQ(run->ours.status, ProtocolStatus::kTimeout) << ProtocolStatusText(run->ours.status);
   EXPECT_NE(run->peer_exit, 0);
   EXPECT_TRUE(run->ours.files_done.empty());
@@ -183,7 +189,8 @@ TEST(XmodemLrzszTest, EmptyFileBecomesAnEmptyFileBothWays) {
     EngineOptions options = TestOptions(ProtocolKind::kXmodem);
     options.receive_dir = to.Path();
     options.xmodem_name = "BBS.REP";
-    const auto run = RunWithPeer({"sx", "empty"}, from.Path(), PeerWire::kSocketPair, false, options);
+    const auto run =
+        RunWithPeer({"sx", "empty"}, from.Path(), PeerWire::kSocketPair, false, options);
     EXPECT_EQ(run->ours.status, ProtocolStatus::kOk) << ProtocolStatusText(run->ours.status);
     EXPECT_EQ(run->peer_exit, 0);
     EXPECT_EQ(ReadBytes(to / "BBS.REP"), ByteVec{});
@@ -194,7 +201,8 @@ TEST(XmodemLrzszTest, EmptyFileBecomesAnEmptyFileBothWays) {
     WriteBytes(from / "empty", {});
     EngineOptions options = TestOptions(ProtocolKind::kXmodem);
     options.files = {from / "empty"};
-    const auto run = RunWithPeer({"rx", "-c", "got"}, to.Path(), PeerWire::kSocketPair, true, options);
+    const auto run =
+        RunWithPeer({"rx", "-c", "got"}, to.Path(), PeerWire::kSocketPair, true, options);
     EXPECT_EQ(run->ours.status, ProtocolStatus::kOk) << ProtocolStatusText(run->ours.status);
     EXPECT_EQ(run->peer_exit, 0);
     EXPECT_EQ(ReadBytes(to / "got"), ByteVec{});
@@ -212,7 +220,7 @@ Batch MakeBatch(const TempDir& dir, const std::vector<std::size_t>& sizes) {
   Batch batch;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     batch.names.push_back("file" + std::to_string(i) + ".bin");
-    batch.data.push_back(TestData(sizes[i], static_cast<std::uint32_t>(i + 1)));
+    batch.data.push_back(PatternedData(sizes[i], static_cast<std::uint32_t>(i + 1)));
     WriteBytes(dir / batch.names.back(), batch.data.back());
   }
   return batch;
@@ -245,8 +253,8 @@ TEST(YmodemLrzszTest, WeReceiveFromSb) {
       std::vector<std::vector<std::size_t>> batches = kBatches;
       if (wire == PeerWire::kSocketPair) batches.push_back({kMiB});
       for (const auto& sizes : batches) {
-        SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " + std::to_string(sizes.size()) +
-                     " files, first " + std::to_string(sizes[0]));
+        SCOPED_TRACE(std::string(c.label) + " " + WireName(wire) + " " +
+                     std::to_string(sizes.size()) + " files, first " + std::to_string(sizes[0]));
         TempDir from;
         TempDir to;
         const Batch batch = MakeBatch(from, sizes);
@@ -316,16 +324,19 @@ TEST(YmodemLrzszTest, CancelFromEitherEnd) {
     SCOPED_TRACE(c.label);
     TempDir from;
     TempDir to;
-    WriteBytes(from / "big.bin", TestData(300'000));
-    if (c.file_exists_there) WriteBytes(to / "big.bin", TestData(10));
+    WriteBytes(from / "big.bin", PatternedData(300'000));
+    if (c.file_exists_there) WriteBytes(to / "big.bin", PatternedData(10));
     EngineOptions options = TestOptions(ProtocolKind::kYmodem);
     options.files = {from / "big.bin"};
     options.receive_dir = to.Path();
     auto run = std::make_unique<PeerRun>();
-    PeerProcess peer(c.we_send ? std::vector<std::string>{"rb"} : std::vector<std::string>{"sb", "big.bin"},
-                     c.we_send ? to.Path() : from.Path(), PeerWire::kSocketPair);
+    PeerProcess peer(
+        c.we_send ? std::vector<std::string>{"rb"} : std::vector<std::string>{"sb", "big.bin"},
+        c.we_send ? to.Path() : from.Path(), PeerWire::kSocketPair);
     if (c.we_abort) {
-      run->observer.abort_when = [](const TransferStatus& status) { return status.bytes_done >= 50'000; };
+      run->observer.abort_when = [](const TransferStatus& status) {
+        return status.bytes_done >= 50'000;
+      };
     }
     SystemClock clock;
     run->ours = c.we_send ? SendFiles(peer.line(), clock, options, run->observer)
