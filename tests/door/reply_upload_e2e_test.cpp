@@ -3,10 +3,15 @@
 // mail directory, and a remote caller whose upload transfer fails.
 #include <filesystem>
 #include <optional>
+#include <set>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
+#include "formats/door_config.hpp"
 #include "formats/exit_info.hpp"
+#include "formats/msg_consistency.hpp"
 #include "formats/msg_records.hpp"
 #include "tests/door/door_run.hpp"
 #include "tests/door/reply_packets.hpp"
@@ -64,11 +69,13 @@ class LocalDoor {
  public:
   // `pauses`: whether the door's pauses take their real time (a message
   // that the menu's screen clear follows at once is seen only during them).
-  explicit LocalDoor(const ReplyBoard& board, bool pauses = false) {
+  // `config`: another configuration file than the board's.
+  explicit LocalDoor(const ReplyBoard& board, bool pauses = false, std::string config = "") {
     std::map<std::string, std::string> env(board.demo.env.begin(), board.demo.env.end());
     env["OSTREL_PAUSE_SCALE"] = pauses ? "1" : "0";
-    tmux_.emplace(test::DoorProgramPath(), std::vector<std::string>{board.demo.config_path},
-                  board.cwd.Path(), env);
+    if (config.empty()) config = board.demo.config_path;
+    // Each door in a working directory of its own (its run script is there).
+    tmux_.emplace(test::DoorProgramPath(), std::vector<std::string>{config}, cwd_.Path(), env);
   }
   [[nodiscard]] const test::TmuxSession& Tmux() const { return *tmux_; }
   void ToMenu() const {
@@ -82,6 +89,7 @@ class LocalDoor {
   }
 
  private:
+  TempDir cwd_;
   std::optional<test::TmuxSession> tmux_;
 };
 
@@ -230,6 +238,84 @@ TEST(ReplyUpload, RemoteTransferFailure) {
   EXPECT_EQ(test::ReadFile(board.drive / "RA/MSGBASE/LASTREAD.BBS"), lastread);
   run.Send("Q");
   EXPECT_EQ(run.Wait(), 0) << run.ConsoleOut();
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// Two doors on one board take in reply packets at the same time, each from
+// its own local mail directory: afterwards every reply is in the base
+// exactly once, under a number of its own, and the base is sound.
+TEST(ReplyUpload, TwoDoorsImportIntoOneBaseAtOnce) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  constexpr int kReplies = 150;
+  ReplyBoard board(false);
+  // The second door's configuration: the same, with packets in C:\QWK2\.
+  const std::string second_config = board.drive / "OSTREL/OSTREL2.CFG";
+  {
+    DoorConfig config;
+    const std::string bytes = test::ReadFile(board.demo.config_path);
+    ASSERT_GE(bytes.size(), DoorConfig::kSize);
+    std::copy_n(bytes.begin(), DoorConfig::kSize, config.bytes.begin());
+    config.SetLocalMailPath("C:\\QWK2\\");
+    test::MakeFile(second_config,
+                   std::string(config.bytes.begin(), config.bytes.end()) + bytes.substr(DoorConfig::kSize));
+    fs::create_directories(board.drive / "QWK2");
+  }
+  std::set<std::string> expected;
+  for (const char* node : {"A", "B"}) {
+    std::vector<ReplySpec> replies;
+    for (int i = 1; i <= kReplies; ++i) {
+      ReplySpec r;
+      r.subject = fmt::format("Node {} reply {:03}", node, i);
+      r.conference = static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 3);  // boards the caller may write
+      r.lines = {fmt::format("Text of {}", r.subject), std::string(150, 'x')};
+      expected.insert(r.subject);
+      replies.push_back(r);
+    }
+    const std::string packet =
+        std::string(node) == "A" ? board.LocalPacket() : board.drive / "QWK2/OSTDEMO.REP";
+    ASSERT_TRUE(test::ZipFiles(packet, {{"OSTDEMO.MSG", test::ReplyFile(replies, "OSTDEMO")}}));
+  }
+  const std::size_t headers_before = board.HeaderCount();
+
+  // Real pauses: the lock on the base waits for the other door between its
+  // tries (a lock not had after its tries lets a write go ahead, which is
+  // what pauses of no length would bring about at once).
+  LocalDoor first(board, true);
+  LocalDoor second(board, true, second_config);
+  first.ToMenu();
+  second.ToMenu();
+  first.Tmux().Type("U");
+  second.Tmux().Type("U");
+  const std::string report = fmt::format("{} normal messages were received.", kReplies);
+  ASSERT_TRUE(first.Tmux().WaitFor(report, 120)) << first.Tmux().Screen();
+  ASSERT_TRUE(second.Tmux().WaitFor(report, 120)) << second.Tmux().Screen();
+  first.Tmux().Send("Enter");
+  second.Tmux().Send("Enter");
+  ASSERT_TRUE(first.Tmux().WaitFor(kPrompt)) << first.Tmux().Screen();
+  ASSERT_TRUE(second.Tmux().WaitFor(kPrompt)) << second.Tmux().Screen();
+  first.Quit();
+  second.Quit();
+
+  const std::string base = board.drive / "RA/MSGBASE";
+  EXPECT_EQ(CheckBaseConsistency(base), std::vector<std::string>{});
+  const std::string headers = test::ReadFile(base + "/MSGHDR.BBS");
+  ASSERT_EQ(headers.size() / MsgHdrRecord::kSize, headers_before + 2 * kReplies);
+  std::multiset<std::string> found;
+  std::set<std::int16_t> numbers;
+  for (std::size_t i = headers_before; i < headers_before + 2 * kReplies; ++i) {
+    MsgHdrRecord h;
+    std::copy_n(headers.begin() + static_cast<std::ptrdiff_t>(i * MsgHdrRecord::kSize),
+                MsgHdrRecord::kSize, h.bytes.begin());
+    found.insert(h.Subject());
+    EXPECT_TRUE(numbers.insert(h.MsgNum()).second) << h.MsgNum();
+  }
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
+  EXPECT_EQ(found.size(), expected.size());
 }
 
 }  // namespace
