@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -37,7 +38,14 @@ constexpr std::size_t kIndexBuffer = 4096;
 constexpr std::size_t kMarksPerBatch = 2048;
 constexpr std::size_t kNdxRecordSize = 5;
 
-int Digits(int n) { return static_cast<int>(fmt::format("{}", n).size()); }
+// `n` in decimal.
+std::string Decimal(int n) {
+  std::array<char, 12> digits{};
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  return std::string(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+int Digits(int n) { return static_cast<int>(Decimal(n).size()); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -66,7 +74,7 @@ class ProgressDisplay {
     if (count % 5 != 0) return;
     const int shown_before = count - 5;
     std::string text(shown_before > 0 ? static_cast<std::size_t>(Digits(shown_before)) : 0, '\b');
-    text += fmt::format("{}", count);
+    text += Decimal(count);
     io_.WriteText(kBlack, kWhite, false, text);
   }
 
@@ -74,7 +82,7 @@ class ProgressDisplay {
     if (count <= 0 || count % 5 == 0) return;
     const int shown = count - count % 5;
     std::string text(shown > 0 ? static_cast<std::size_t>(Digits(shown)) : 0, '\b');
-    text += fmt::format("{}", count);
+    text += Decimal(count);
     io_.WriteLine(kBlack, kLightCyan, false, text);
   }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "door/session/program_search.hpp"
+#include "door/transfer/internal_transfer.hpp"
 #include "door/transfer/windowed_runner.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/dos_error.hpp"
@@ -34,12 +35,7 @@ std::string WorkDirHost(const Session& session) {
 // DL_LIST names (a file that does not resolve is left out) and returns its
 // host path; empty when it cannot be written.
 std::string WriteHostFileList(Session& session, const std::string& work_host) {
-  std::string dos_list;
-  std::string list_host;
-  const std::string ra = session.paths.Env("RA").value_or("");
-  if (session.paths.TryResolve(ra + "\\DL_LIST", list_host) == 0 && FileExists(list_host)) {
-    if (ReadWholeFile(list_host, dos_list) != 0) dos_list.clear();
-  }
+  const std::string dos_list = ReadDownloadListText(session);
   std::string host_list;
   std::string_view rest = dos_list;
   while (!rest.empty()) {

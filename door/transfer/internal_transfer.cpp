@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "door/export/file_flags.hpp"
 #include "door/session/session_end.hpp"
 #include "door/transfer/transfer_status_window.hpp"
 #include "platform/record_file.hpp"
@@ -54,13 +55,7 @@ std::string CallerNameText(const InternalTransferRequest& request) {
 std::vector<std::string> FilesToSend(Session& session) {
   const std::string packet =
       session.work_dir + "\\" + session.config.QwkBbsId() + ".QWK";
-  std::string list_text;
-  const std::string ra = session.paths.Env("RA").value_or("");
-  std::string host;
-  if (session.paths.TryResolve(ra + "\\DL_LIST", host) == 0 && FileExists(host)) {
-    if (ReadWholeFile(host, list_text) != 0) list_text.clear();
-  }
-  const TransferFileList list = BuildTransferFileList(packet, list_text);
+  const TransferFileList list = BuildTransferFileList(packet, ReadDownloadListText(session));
   for (const std::string& name : list.left_out) {
     session.console.WriteLine("File list full, not sent: " + name);
   }
@@ -159,6 +154,16 @@ TransferFileList BuildTransferFileList(std::string_view packet, std::string_view
     if (!line.empty()) add(line);
   }
   return list;
+}
+
+std::string ReadDownloadListText(const Session& session) {
+  std::string text;
+  std::string host;
+  if (session.paths.TryResolve(DownloadListPath(session), host) != 0 || !FileExists(host) ||
+      ReadWholeFile(host, text) != 0) {
+    return {};
+  }
+  return text;
 }
 
 bool IsAbortKey(const Key& key) {

@@ -53,6 +53,10 @@ inline constexpr std::size_t kFileNameLimit = 79;
 [[nodiscard]] TransferFileList BuildTransferFileList(std::string_view packet,
                                                      std::string_view dl_list_text);
 
+// The text of DL_LIST, the list of flagged files the download wrote in
+// the board's system directory; empty when there is none.
+[[nodiscard]] std::string ReadDownloadListText(const Session& session);
+
 // True for the sysop's abort keys: Esc, Ctrl-C and Ctrl-X.
 [[nodiscard]] bool IsAbortKey(const Key& key);
 

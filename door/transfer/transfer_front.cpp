@@ -176,11 +176,14 @@ void RunTransfer(Session& session, int position, TransferDirection direction) {
     request.last_name = caller.caller_last_name;
     request.line_speed = fmt::format("{} BAUD,N,8,1", caller.baud);
     session.packet.transfer_result = InternalTransfer(session, request);
-    return;
+  } else {
+    const ExtProtocolEntry& entry =
+        session.ext_protocols[static_cast<std::size_t>(number - kFirstExternalNumber)];
+    session.packet.transfer_result = RunExternalProtocol(session, entry, direction);
   }
-  const ExtProtocolEntry& entry =
-      session.ext_protocols[static_cast<std::size_t>(number - kFirstExternalNumber)];
-  session.packet.transfer_result = RunExternalProtocol(session, entry, direction);
+  // What the protocol left on the line (a Zmodem "OO", cancel bytes, a
+  // receiver's repeated requests) is no key for the menu.
+  session.io.PurgeInput();
 }
 
 }  // namespace ostrel

@@ -14,8 +14,10 @@ enum class TransferDirection : std::uint8_t { kDownload, kUpload };
 
 // Sets `session.packet.transfer_result` (0 = success); a download refused
 // for lack of time sets `session.menu_command` to 'A' and leaves the result
-// as it was. A download sends WorkDir\<QwkBbsId>.QWK and then
-// `session.packet.send_list`; an upload receives into WorkDir.
+// as it was. A download shows the flagged files of
+// `session.packet.send_list` and sends WorkDir\<QwkBbsId>.QWK and then the
+// files DL_LIST names (the same files, as the download wrote them); an
+// upload receives into WorkDir.
 void TransferFront(Session& session, TransferDirection direction);
 
 // The estimated transfer time of `bytes` in minutes: bytes / 128 x 1.2 /

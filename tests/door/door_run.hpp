@@ -88,6 +88,43 @@ class DoorRun {
   void SendLocal(std::string_view keys) {
     if (keyboard_ >= 0) [[maybe_unused]] auto n = ::write(keyboard_, keys.data(), keys.size());
   }
+  // Runs a program on the caller's side of the line, as the caller's
+  // terminal program runs lrzsz: the pty is its standard input and output,
+  // `dir` its working directory. The door's console is collected
+  // meanwhile; the caller's screen is not read (the program owns the line).
+  // Gives its exit code, -1 when it had to be killed after `timeout_ms`.
+  int RunCallerProgram(const std::vector<std::string>& argv, const std::string& dir,
+                       int timeout_ms = 60000) {
+    if (master_ < 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(master_, STDIN_FILENO);
+      ::dup2(master_, STDOUT_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    if (child < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+      }
+      PumpConsole(20);
+    }
+  }
+
   // The caller's end of the pty, for a program that talks to the door in
   // the caller's place (a protocol peer); nothing is pumped meanwhile.
   [[nodiscard]] int CallerFd() const { return master_; }
@@ -220,6 +257,24 @@ class DoorRun {
     }
     Reap();
     return got;
+  }
+
+  // Reads the program's console only (waiting up to `timeout_ms`).
+  void PumpConsole(int timeout_ms) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, 2, timeout_ms) <= 0) return;
+    char buf[4096];
+    int* owners[2] = {&out_, &err_};
+    std::string* texts[2] = {&out_text_, &err_text_};
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        CloseFd(*owners[i]);
+        continue;
+      }
+      texts[i]->append(buf, static_cast<std::size_t>(n));
+    }
   }
 
   void Reap() {

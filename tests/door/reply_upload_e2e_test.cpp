@@ -1,6 +1,12 @@
 // End-to-end reply uploads through the real door: a local logon on a
 // terminal of its own (tmux) with reply packets made by zip in the local
-// mail directory, and a remote caller whose upload transfer fails.
+// mail directory (sound, empty, damaged, missing, another board's), two
+// doors importing into one base at once, and a remote caller whose upload
+// fails or brings a packet with lrzsz's sx.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -316,6 +322,65 @@ TEST(ReplyUpload, TwoDoorsImportIntoOneBaseAtOnce) {
   }
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
   EXPECT_EQ(found.size(), expected.size());
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// A remote caller's upload with lrzsz's sx (the demo caller's protocol is
+// Xmodem): the packet arrives in the work directory and its replies are
+// posted. A packet the sysop left in the local mail directory is neither
+// taken nor deleted.
+TEST(ReplyUpload, RemoteUploadWithXmodem) {
+  if (std::system("command -v sx >/dev/null 2>&1") != 0) GTEST_SKIP() << "lrzsz is not installed";
+  ReplyBoard board(true);
+  const ReplySpec remote{.subject = "From the caller", .conference = 1, .lines = {"Uploaded."}};
+  const ReplySpec local{.subject = "From the sysop", .conference = 1, .lines = {"Local."}};
+  TempDir staging;
+  ASSERT_TRUE(test::ZipFiles(staging / "OSTDEMO.REP",
+                             {{"OSTDEMO.MSG", test::ReplyFile({remote, remote}, "OSTDEMO")}}));
+  ASSERT_TRUE(test::ZipFiles(board.LocalPacket(),
+                             {{"OSTDEMO.MSG", test::ReplyFile({local}, "OSTDEMO")}}));
+  const std::string local_packet = test::ReadFile(board.LocalPacket());
+  const std::size_t headers_before = board.HeaderCount();
+
+  test::DoorRunOptions options;
+  options.args = {board.demo.config_path};
+  options.cwd = board.cwd.Path();
+  options.env = {board.demo.env.begin(), board.demo.env.end()};
+  test::DoorRun run(options);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 1)) << run.ScreenDump();
+  run.Send("U");
+  ASSERT_TRUE(run.WaitForScreen("Start your upload NOW!")) << run.ScreenDump();
+  // sx on the caller's end of the line until it is done.
+  const pid_t sender = ::fork();
+  if (sender == 0) {
+    ::dup2(run.CallerFd(), STDIN_FILENO);
+    ::dup2(run.CallerFd(), STDOUT_FILENO);
+    if (::chdir(staging.Path().c_str()) != 0) ::_exit(126);
+    ::execlp("sx", "sx", "-q", "OSTDEMO.REP", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(sender, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(sender, &status, 0), sender);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(run.WaitForScreen("2 normal messages were received.", 30000)) << run.ScreenDump();
+  EXPECT_NE(run.Transcript().find("Transfer successful!"), std::string::npos);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+  run.Send("Q");
+  EXPECT_EQ(run.Wait(), 0) << run.ConsoleOut();
+
+  EXPECT_EQ(board.HeaderCount(), headers_before + 2);
+  EXPECT_EQ(test::ReadFile(board.LocalPacket()), local_packet);
+  EXPECT_EQ(board.WorkDirs(), 0u);
 }
 
 }  // namespace

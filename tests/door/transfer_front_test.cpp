@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,77 @@ TEST_F(TransferFrontTest, NoCarrierBeforeABuiltInTransfer) {
             "Address = 02E8   IRQ = 5\n"
             "No Carrier Detected on COM1\n");
   EXPECT_EQ(clock_.SleptMs() - slept, 1000);
+}
+
+TEST_F(TransferFrontTest, BuiltInYmodemDownloadSendsPacketAndListedFiles) {
+  const std::string packet = Bytes(50000, 6);
+  const std::string flagged = Bytes(3000, 7);
+  WriteFile(work_host_ + "/DEMO.QWK", packet);
+  std::filesystem::create_directories(drive_ / "FILES");
+  WriteFile(drive_ / "FILES/ONE.ZIP", flagged);
+  WriteFile(drive_ / "RA/DL_LIST", "C:\\FILES\\ONE.ZIP\r\n");
+  session_->offered_protocols = {"IX", "IY"};
+  session_->user.SetProtocol('1');
+  CallerProgram rb({"rb", "-q", "-y"}, caller_fd_, drive_ / "CALLER");
+
+  const std::int64_t slept = clock_.SleptMs();
+  TransferFront(*session_, TransferDirection::kDownload);
+
+  EXPECT_EQ(rb.Wait(), 0);
+  EXPECT_EQ(session_->packet.transfer_result, 0);
+  EXPECT_EQ(test::ReadFile(drive_ / "CALLER/DEMO.QWK"), packet);
+  EXPECT_EQ(test::ReadFile(drive_ / "CALLER/ONE.ZIP"), flagged);
+  EXPECT_GE(clock_.SleptMs() - slept, 3000);  // the verdict stays up for 3 seconds
+  // The window is gone: what the caller was shown is back, the cursor shows.
+  std::string local;
+  for (int row = 5; row <= 23; ++row) local += io_->Screen().RowText(row);
+  EXPECT_NE(local.find("Start your download NOW!"), std::string::npos);
+  EXPECT_EQ(local.find('\xB0'), std::string::npos);
+  EXPECT_TRUE(io_->Screen().CursorVisible());
+}
+
+TEST_F(TransferFrontTest, BuiltInXmodemUploadIsStoredAsTheReplyPacket) {
+  const std::string reply = Bytes(128 * 40, 8);
+  WriteFile(drive_ / "CALLER/UPLOAD.BIN", reply);
+  session_->offered_protocols = {"IX"};
+  session_->user.SetProtocol('0');
+  CallerProgram sx({"sx", "-q", "UPLOAD.BIN"}, caller_fd_, drive_ / "CALLER");
+
+  TransferFront(*session_, TransferDirection::kUpload);
+
+  EXPECT_EQ(sx.Wait(), 0);
+  EXPECT_EQ(session_->packet.transfer_result, 0);
+  EXPECT_EQ(test::ReadFile(work_host_ + "/DEMO.REP").substr(0, reply.size()), reply);
+}
+
+TEST_F(TransferFrontTest, CallerLostDuringABuiltInTransferEndsTheProgram) {
+  std::filesystem::create_directories(drive_ / "CALLER/OUT");
+  WriteFile(drive_ / "CALLER/OUT/DEMO.REP", Bytes(20'000'000, 9));
+  session_->offered_protocols = {"IY"};
+  session_->user.SetProtocol('0');
+  auto sb = std::make_unique<CallerProgram>(std::vector<std::string>{"sb", "-q", "DEMO.REP"},
+                                            caller_fd_, drive_ / "CALLER/OUT");
+  // Once part of the file has arrived the caller hangs up.
+  std::thread hang_up([&] {
+    for (int i = 0; i < 3000; ++i) {
+      std::error_code ec;
+      if (std::filesystem::file_size(work_host_ + "/DEMO.REP", ec) > 100'000 && !ec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sb.reset();
+    ::shutdown(caller_fd_, SHUT_RDWR);
+  });
+
+  try {
+    TransferFront(*session_, TransferDirection::kUpload);
+    ADD_FAILURE() << "the transfer returned";
+  } catch (const SessionEnd& end) {
+    EXPECT_EQ(end.Reason(), TermReason::kCarrierLost);
+  }
+  hang_up.join();
+  EXPECT_EQ(session_->end_exit_code, 1);
+  EXPECT_TRUE(io_->Screen().CursorVisible());
+  EXPECT_NE(io_->Screen().At(1, 5).code, 0xB0);  // the shaded background is gone
 }
 
 // A line that cannot be handed to a child (as telnet): the runner relays
