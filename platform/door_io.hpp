@@ -239,7 +239,6 @@ class DoorIo {
     DoorIo& io_;
     int exceptions_;
   };
-  [[nodiscard]] bool Batching() const { return batch_depth_ > 0; }
 
   // ---- Input ----------------------------------------------------------------
   // Waits for one key from the caller or the local keyboard. A kept stop
