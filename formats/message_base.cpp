@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 #include "platform/dos_error.hpp"
@@ -24,6 +25,31 @@ void CreateIfMissing(const std::string& path) {
   if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
   ::close(fd);
 }
+
+// The clock the lock's retries wait on. The machine's clock may be told to
+// skip pauses (OSTREL_PAUSE_SCALE), but a lock wait is no pause the caller
+// sees: skipping it would run through the retries while the other writer
+// still holds the lock. So with the machine's clock the wait is real time;
+// a test's ManualClock moves on as ever.
+class LockWaitClock final : public Clock {
+ public:
+  explicit LockWaitClock(Clock& inner) : inner_(inner) {}
+  DateTime Now() override { return inner_.Now(); }
+  std::int64_t MonotonicMs() override { return inner_.MonotonicMs(); }
+  void Sleep(std::int64_t ms) override {
+    if (dynamic_cast<SystemClock*>(&inner_) == nullptr) {
+      inner_.Sleep(ms);
+      return;
+    }
+    if (ms <= 0) return;
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1'000'000)};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  Clock& inner_;
+};
 
 }  // namespace
 
@@ -151,16 +177,20 @@ MessageBase::Lock::Lock(const MessageBase& base) : clock_(&base.clock_) {
   if (std::uint16_t err = region_->Open(base.FilePath(kMsgInfoFile)); err != 0) {
     throw RunTimeError(err);
   }
-  // The result does not matter: a lock that cannot be had within its
-  // retries lets the write go ahead unlocked.
-  (void)region_->Lock(*clock_, kLockRetries);
+  // Whether it was had is asked by Held(): a writer that needs the lock
+  // writes nothing without it.
+  LockWaitClock wait(*clock_);
+  (void)region_->Lock(wait, kLockRetries);
 }
 
 MessageBase::Lock::Lock(Lock&& other) noexcept
     : region_(std::move(other.region_)), clock_(other.clock_) {}
 
 MessageBase::Lock::~Lock() {
-  if (region_ && region_->Held()) (void)region_->Unlock(*clock_, kLockRetries);
+  if (region_ && region_->Held()) {
+    LockWaitClock wait(*clock_);
+    (void)region_->Unlock(wait, kLockRetries);
+  }
 }
 
 bool MessageBase::Lock::Held() const { return region_ && region_->Held(); }
@@ -344,6 +374,10 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // The lock comes first: MSGINFO.BBS and the end of MSGTXT.BBS are only
   // worth reading while no other writer can move them.
   Lock lock = TakeLock();
+  if (locking_available_ && !lock.Held()) {
+    result.status = AppendStatus::kLockBusy;
+    return result;
+  }
 
   RecordFile info_file;
   info_file.Open(FilePath(kMsgInfoFile), MsgInfoRecord::kSize, OpenMode::kReadWrite);
@@ -364,9 +398,8 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   info.SetTotalOnBoard(board, static_cast<std::uint16_t>(info.TotalOnBoard(board) + 1));
   if (numbered) numbered(static_cast<std::int16_t>(msg_num));
 
-  // All text records go out in one write, so they stay together even when
-  // the write had to go ahead without the lock; the header points where
-  // they landed.
+  // All text records go out in one write, so they stay together even on a
+  // file system without locking; the header points where they landed.
   std::int64_t start = txt_count;
   if (!text.empty()) {
     std::vector<std::uint8_t> data;

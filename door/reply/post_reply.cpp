@@ -84,6 +84,9 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
                        const BoardRecord& board) {
   const AppendResult result =
       session.message_base->AppendMessage(header, ReplyTextRecords(text));
+  // Another program holding the base's lock for longer than its retries is
+  // a lock violation; nothing of the reply was written.
+  if (result.status == AppendStatus::kLockBusy) throw RunTimeError(kDosLockViolation);
   if (result.status != AppendStatus::kAppended) throw RunTimeError(kIoDiskWrite);
 
   // Everything the board needs is written before the caller is told: the
