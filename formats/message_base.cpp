@@ -2,6 +2,7 @@
 #include "formats/message_base.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,58 @@ void CreateIfMissing(const std::string& path) {
   if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
   ::close(fd);
 }
+
+// A base file opened for one append in append mode: the kernel places the
+// write at the end atomically, whoever else is appending, in fewer calls
+// than a RecordFile append (which opens a second descriptor each time). A
+// damaged file with a partial record at its end is left to RecordFile's
+// append, which writes over the partial tail.
+class AppendFile {
+ public:
+  AppendFile(std::string path, std::size_t record_size)
+      : path_(std::move(path)), record_size_(static_cast<std::int64_t>(record_size)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) throw RunTimeError(ErrnoToDos(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int error = errno;
+      ::close(fd_);
+      throw RunTimeError(ErrnoToDos(error));
+    }
+    size_ = static_cast<std::int64_t>(st.st_size);
+  }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile() { ::close(fd_); }
+
+  [[nodiscard]] std::int64_t RecordCount() const { return size_ / record_size_; }
+
+  // Returns the record number the data landed at.
+  std::int64_t Append(std::span<const std::uint8_t> data) {
+    if (size_ % record_size_ != 0) {
+      RecordFile file;
+      file.Open(path_, static_cast<std::size_t>(record_size_), OpenMode::kReadWrite);
+      return file.Append(data);
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw RunTimeError(kIoDiskWrite);
+      done += static_cast<std::size_t>(n);
+    }
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0) throw RunTimeError(kCritSeekError);
+    return (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(data.size())) /
+           record_size_;
+  }
+
+ private:
+  std::string path_;
+  std::int64_t record_size_;
+  std::int64_t size_ = 0;
+  int fd_ = -1;
+};
 
 // The clock the lock's retries wait on. The machine's clock may be told to
 // skip pauses (OSTREL_PAUSE_SCALE), but a lock wait is no pause the caller
@@ -384,8 +437,7 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   MsgInfoRecord info;
   info_file.Read(info.span());
 
-  RecordFile txt_file;
-  txt_file.Open(FilePath(kMsgTxtFile), MsgTxtRecord::kSize, OpenMode::kReadWrite);
+  AppendFile txt_file(FilePath(kMsgTxtFile), MsgTxtRecord::kSize);
   std::int64_t txt_count = txt_file.RecordCount();
 
   // A number above 32767 would read as a deleted message, and a text that
@@ -410,7 +462,6 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
     start = txt_file.Append(data);
     if (start > 0xFFFF) return result;
   }
-  txt_file.Close();
 
   header.SetMsgNum(static_cast<std::int16_t>(msg_num));
   header.SetStartBlock(static_cast<std::uint16_t>(start));
@@ -420,10 +471,8 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   header.SetCost(0);
   header.SetNetAttr(0);
 
-  RecordFile hdr_file;
-  hdr_file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
-  std::int64_t header_record = hdr_file.Append(header.span());
-  hdr_file.Close();
+  const std::int64_t header_record =
+      AppendFile(FilePath(kMsgHdrFile), MsgHdrRecord::kSize).Append(header.span());
 
   info_file.Seek(0);
   info_file.Write(info.span());
@@ -432,17 +481,12 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // The addressee goes to MSGTOIDX.BBS byte for byte as the header holds it.
   MsgToIdxRecord to;
   std::copy_n(header.bytes.begin() + 42, MsgToIdxRecord::kSize, to.bytes.begin());
-  RecordFile to_file;
-  to_file.Open(FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize, OpenMode::kReadWrite);
-  (void)to_file.Append(to.span());
-  to_file.Close();
+  (void)AppendFile(FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize).Append(to.span());
 
   MsgIdxRecord entry;
   entry.SetMsgNum(static_cast<std::int16_t>(msg_num));
   entry.SetBoard(static_cast<std::uint8_t>(board));
-  RecordFile idx_file;
-  idx_file.Open(FilePath(kMsgIdxFile), MsgIdxRecord::kSize, OpenMode::kReadWrite);
-  (void)idx_file.Append(entry.span());
+  (void)AppendFile(FilePath(kMsgIdxFile), MsgIdxRecord::kSize).Append(entry.span());
 
   result.status = AppendStatus::kAppended;
   result.msg_num = static_cast<std::int16_t>(msg_num);
