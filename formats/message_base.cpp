@@ -2,10 +2,12 @@
 #include "formats/message_base.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 #include "platform/dos_error.hpp"
@@ -24,6 +26,83 @@ void CreateIfMissing(const std::string& path) {
   if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
   ::close(fd);
 }
+
+// A base file opened for one append in append mode: the kernel places the
+// write at the end atomically, whoever else is appending, in fewer calls
+// than a RecordFile append (which opens a second descriptor each time). A
+// damaged file with a partial record at its end is left to RecordFile's
+// append, which writes over the partial tail.
+class AppendFile {
+ public:
+  AppendFile(std::string path, std::size_t record_size)
+      : path_(std::move(path)), record_size_(static_cast<std::int64_t>(record_size)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) throw RunTimeError(ErrnoToDos(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int error = errno;
+      ::close(fd_);
+      throw RunTimeError(ErrnoToDos(error));
+    }
+    size_ = static_cast<std::int64_t>(st.st_size);
+  }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile() { ::close(fd_); }
+
+  [[nodiscard]] std::int64_t RecordCount() const { return size_ / record_size_; }
+
+  // Returns the record number the data landed at.
+  std::int64_t Append(std::span<const std::uint8_t> data) {
+    if (size_ % record_size_ != 0) {
+      RecordFile file;
+      file.Open(path_, static_cast<std::size_t>(record_size_), OpenMode::kReadWrite);
+      return file.Append(data);
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw RunTimeError(kIoDiskWrite);
+      done += static_cast<std::size_t>(n);
+    }
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0) throw RunTimeError(kCritSeekError);
+    return (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(data.size())) /
+           record_size_;
+  }
+
+ private:
+  std::string path_;
+  std::int64_t record_size_;
+  std::int64_t size_ = 0;
+  int fd_ = -1;
+};
+
+// The clock the lock's retries wait on. The machine's clock may be told to
+// skip pauses (OSTREL_PAUSE_SCALE), but a lock wait is no pause the caller
+// sees: skipping it would run through the retries while the other writer
+// still holds the lock. So with the machine's clock the wait is real time;
+// a test's ManualClock moves on as ever.
+class LockWaitClock final : public Clock {
+ public:
+  explicit LockWaitClock(Clock& inner) : inner_(inner) {}
+  DateTime Now() override { return inner_.Now(); }
+  std::int64_t MonotonicMs() override { return inner_.MonotonicMs(); }
+  void Sleep(std::int64_t ms) override {
+    if (dynamic_cast<SystemClock*>(&inner_) == nullptr) {
+      inner_.Sleep(ms);
+      return;
+    }
+    if (ms <= 0) return;
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1'000'000)};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  Clock& inner_;
+};
 
 }  // namespace
 
@@ -151,16 +230,20 @@ MessageBase::Lock::Lock(const MessageBase& base) : clock_(&base.clock_) {
   if (std::uint16_t err = region_->Open(base.FilePath(kMsgInfoFile)); err != 0) {
     throw RunTimeError(err);
   }
-  // The result does not matter: a lock that cannot be had within its
-  // retries lets the write go ahead unlocked.
-  (void)region_->Lock(*clock_, kLockRetries);
+  // Whether it was had is asked by Held(): a writer that needs the lock
+  // writes nothing without it.
+  LockWaitClock wait(*clock_);
+  (void)region_->Lock(wait, kLockRetries);
 }
 
 MessageBase::Lock::Lock(Lock&& other) noexcept
     : region_(std::move(other.region_)), clock_(other.clock_) {}
 
 MessageBase::Lock::~Lock() {
-  if (region_ && region_->Held()) (void)region_->Unlock(*clock_, kLockRetries);
+  if (region_ && region_->Held()) {
+    LockWaitClock wait(*clock_);
+    (void)region_->Unlock(wait, kLockRetries);
+  }
 }
 
 bool MessageBase::Lock::Held() const { return region_ && region_->Held(); }
@@ -344,14 +427,17 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // The lock comes first: MSGINFO.BBS and the end of MSGTXT.BBS are only
   // worth reading while no other writer can move them.
   Lock lock = TakeLock();
+  if (locking_available_ && !lock.Held()) {
+    result.status = AppendStatus::kLockBusy;
+    return result;
+  }
 
   RecordFile info_file;
   info_file.Open(FilePath(kMsgInfoFile), MsgInfoRecord::kSize, OpenMode::kReadWrite);
   MsgInfoRecord info;
   info_file.Read(info.span());
 
-  RecordFile txt_file;
-  txt_file.Open(FilePath(kMsgTxtFile), MsgTxtRecord::kSize, OpenMode::kReadWrite);
+  AppendFile txt_file(FilePath(kMsgTxtFile), MsgTxtRecord::kSize);
   std::int64_t txt_count = txt_file.RecordCount();
 
   // A number above 32767 would read as a deleted message, and a text that
@@ -364,9 +450,8 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   info.SetTotalOnBoard(board, static_cast<std::uint16_t>(info.TotalOnBoard(board) + 1));
   if (numbered) numbered(static_cast<std::int16_t>(msg_num));
 
-  // All text records go out in one write, so they stay together even when
-  // the write had to go ahead without the lock; the header points where
-  // they landed.
+  // All text records go out in one write, so they stay together even on a
+  // file system without locking; the header points where they landed.
   std::int64_t start = txt_count;
   if (!text.empty()) {
     std::vector<std::uint8_t> data;
@@ -377,7 +462,6 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
     start = txt_file.Append(data);
     if (start > 0xFFFF) return result;
   }
-  txt_file.Close();
 
   header.SetMsgNum(static_cast<std::int16_t>(msg_num));
   header.SetStartBlock(static_cast<std::uint16_t>(start));
@@ -387,10 +471,8 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   header.SetCost(0);
   header.SetNetAttr(0);
 
-  RecordFile hdr_file;
-  hdr_file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
-  std::int64_t header_record = hdr_file.Append(header.span());
-  hdr_file.Close();
+  const std::int64_t header_record =
+      AppendFile(FilePath(kMsgHdrFile), MsgHdrRecord::kSize).Append(header.span());
 
   info_file.Seek(0);
   info_file.Write(info.span());
@@ -399,17 +481,12 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // The addressee goes to MSGTOIDX.BBS byte for byte as the header holds it.
   MsgToIdxRecord to;
   std::copy_n(header.bytes.begin() + 42, MsgToIdxRecord::kSize, to.bytes.begin());
-  RecordFile to_file;
-  to_file.Open(FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize, OpenMode::kReadWrite);
-  (void)to_file.Append(to.span());
-  to_file.Close();
+  (void)AppendFile(FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize).Append(to.span());
 
   MsgIdxRecord entry;
   entry.SetMsgNum(static_cast<std::int16_t>(msg_num));
   entry.SetBoard(static_cast<std::uint8_t>(board));
-  RecordFile idx_file;
-  idx_file.Open(FilePath(kMsgIdxFile), MsgIdxRecord::kSize, OpenMode::kReadWrite);
-  (void)idx_file.Append(entry.span());
+  (void)AppendFile(FilePath(kMsgIdxFile), MsgIdxRecord::kSize).Append(entry.span());
 
   result.status = AppendStatus::kAppended;
   result.msg_num = static_cast<std::int16_t>(msg_num);

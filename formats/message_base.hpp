@@ -8,8 +8,11 @@
 //     operation is over; nothing read from MSGINFO.BBS is kept between
 //     operations;
 //   - every write of a header and every append of a message happens under
-//     the one-byte lock on MSGINFO.BBS when `LockingAvailable` is true; a
-//     lock that cannot be had within its retries does not stop the write;
+//     the one-byte lock on MSGINFO.BBS when `LockingAvailable` is true; an
+//     append whose lock cannot be had within its retries writes nothing
+//     (two writers unlocked would share message numbers). The retries wait
+//     real time with the machine's clock, whatever its pause scale: a lock
+//     wait is no pause the caller sees;
 //   - reads take no lock.
 // A failed open, seek, read or write throws RunTimeError (the run-time error
 // path). Damaged contents never crash a reader: counted lengths are clamped,
@@ -117,6 +120,7 @@ enum class AppendStatus {
   kAppended,
   kBaseFull,  // no message number or text record number is left
   kBadBoard,  // the header's Board is outside 1..200; nothing written
+  kLockBusy,  // the base's lock could not be had; nothing written
 };
 
 struct AppendResult {
@@ -221,8 +225,9 @@ class MessageBase {
   // Appends one message. The header carries everything but the numbers:
   // MsgNum, StartBlock and NumBlocks are set here, SeeAlso, TimesRead, Cost
   // and NetAttr are written 0. The lock is taken before MSGINFO.BBS is read,
-  // so that two nodes posting at once never share a number or a text run.
-  // Text beyond 255 records is cut (the door never writes more). `numbered`,
+  // so that two nodes posting at once never share a number or a text run;
+  // when locking is available and the lock cannot be had within its
+  // retries, nothing is written (kLockBusy). Text beyond 255 records is cut (the door never writes more). `numbered`,
   // when given, is told the new number under the lock before anything is
   // written. Returns where the message went, or why nothing was written.
   AppendResult AppendMessage(MsgHdrRecord header, std::span<const MsgTxtRecord> text,

@@ -267,6 +267,7 @@ int Run(const BenchOptions& bench) {
 
     RestoreBase(pristine, base);
     start = BenchClock::now();
+    session.reply_packet = {};  // as each packet begins
     const ReplyWalkResult result =
         WalkReplies(replies_file, [&](const QwkReply& reply, ReplyCounts& counts) {
           TakeReply(session, reply.header, reply.text, counts);

@@ -344,11 +344,12 @@ TEST_F(MessageBaseTest, LockTestAndLockedWrites) {
   base_.SetReceived(0, true);
   EXPECT_EQ(clock_.SleptMs(), slept);
 
-  // Locking on: a write waits its 150 retries, then goes ahead unlocked.
+  // Locking on: an append waits its 150 retries, then gives up and writes
+  // nothing (unlocked, two nodes would share a number).
   base_.SetLockingAvailable(true);
-  ASSERT_EQ(Post(1, "y").status, AppendStatus::kAppended);
+  ASSERT_EQ(Post(1, "y").status, AppendStatus::kLockBusy);
   EXPECT_EQ(clock_.SleptMs(), slept + 150 * 100);
-  EXPECT_EQ(base_.ReadInfo().TotalMsgs(), 2);
+  EXPECT_EQ(base_.ReadInfo().TotalMsgs(), 1);
 
   // Once the other node lets go, the lock is had and released again.
   ASSERT_EQ(other.Unlock(clock_, 0), 0);
