@@ -119,8 +119,12 @@ void WriteReplyPacket(const TransferBoard& board) {
 }
 
 // Uploads the packet with `caller_program` once the door asks for it and
-// checks that both replies were posted.
-void UploadAndCheck(const TransferBoard& board, const std::vector<std::string>& caller_program) {
+// checks that both replies were posted. `over_and_out`: the caller's side
+// sends sz's closing "OO" once more, for an rz on the door's side of the
+// pty (sz's own copy can be lost when it flushes its output on exit, and rz
+// then waits half a minute for it).
+void UploadAndCheck(const TransferBoard& board, const std::vector<std::string>& caller_program,
+                    bool over_and_out = false) {
   const std::uint16_t posted = board.Exit().MsgsPosted();
   const std::size_t headers = board.HeaderCount();
   DoorRun run(board.Run());
@@ -128,6 +132,7 @@ void UploadAndCheck(const TransferBoard& board, const std::vector<std::string>& 
   run.Send("U");
   ASSERT_TRUE(run.WaitForTranscript("Start your upload NOW!")) << run.ScreenDump();
   EXPECT_EQ(run.RunCallerProgram(caller_program, board.caller.Path()), 0) << run.ConsoleOut();
+  if (over_and_out) run.Send("OO");
   ASSERT_TRUE(run.WaitForScreen("2 normal messages were received.", 30000))
       << run.ScreenDump() << run.ConsoleOut();
   ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
@@ -158,7 +163,7 @@ TEST(TransferEndToEnd, ReplyPacketUploadedByAnExternalDszStyleProgram) {
   board.SetExternalProtocol("RZDSZ", "#F", "#F");
   board.SetProtocolDigit(kFirstExternalDigit);
   WriteReplyPacket(board);
-  UploadAndCheck(board, {"sz", "-q", "OSTDEMO.REP"});
+  UploadAndCheck(board, {"sz", "-q", "OSTDEMO.REP"}, true);
   EXPECT_FALSE(fs::exists(board.drive / "DSZ.LOG"));
 }
 
