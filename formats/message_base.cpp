@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 #include "platform/dos_error.hpp"
@@ -24,6 +25,31 @@ void CreateIfMissing(const std::string& path) {
   if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
   ::close(fd);
 }
+
+// The clock the lock's retries wait on. The machine's clock may be told to
+// skip pauses (OSTREL_PAUSE_SCALE), but a lock wait is no pause the caller
+// sees: skipping it would run through the retries while the other writer
+// still holds the lock. So with the machine's clock the wait is real time;
+// a test's ManualClock moves on as ever.
+class LockWaitClock final : public Clock {
+ public:
+  explicit LockWaitClock(Clock& inner) : inner_(inner) {}
+  DateTime Now() override { return inner_.Now(); }
+  std::int64_t MonotonicMs() override { return inner_.MonotonicMs(); }
+  void Sleep(std::int64_t ms) override {
+    if (dynamic_cast<SystemClock*>(&inner_) == nullptr) {
+      inner_.Sleep(ms);
+      return;
+    }
+    if (ms <= 0) return;
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1'000'000)};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  Clock& inner_;
+};
 
 }  // namespace
 
@@ -57,31 +83,86 @@ MessageReader::MessageReader(const std::string& host_dir) {
   txt_.Open(BaseFilePath(host_dir, kMsgTxtFile), MsgTxtRecord::kSize, OpenMode::kReadWrite);
 }
 
-MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) {
-  MsgHdrRecord header;
-  hdr_.Seek(position);
-  hdr_.Read(header.span());
-  return header;
+namespace {
+
+// Makes `piece` hold records `record` .. `record` + `wanted` - 1 of `file`
+// (or as many of them as the file has) when it does not hold them all yet:
+// it is read again from `record` on, with as many records after them as fit
+// in the read-ahead size. Returns 0 or the DOS number of a failed read.
+template <typename Record>
+std::uint16_t FillPiece(const RecordFile& file, RecordPiece<Record>& piece, std::int64_t record,
+                        std::int64_t wanted) {
+  if (record >= piece.first &&
+      record + wanted <= piece.first + static_cast<std::int64_t>(piece.count)) {
+    return 0;
+  }
+  const auto size = static_cast<std::int64_t>(Record::kSize);
+  const std::int64_t ahead = static_cast<std::int64_t>(MessageReader::kReadAheadBytes) / size;
+  const auto records = static_cast<std::size_t>(std::max(wanted, ahead));
+  if (piece.records.size() < records) piece.records.resize(records);
+  piece.first = record;
+  piece.count = 0;
+  // The records are read straight into their byte images.
+  auto* bytes = reinterpret_cast<unsigned char*>(piece.records.data());
+  const std::size_t room = records * Record::kSize;
+  std::size_t got = 0;
+  while (got < room) {
+    const ssize_t n = ::pread(file.Fd(), bytes + got, room - got,
+                              static_cast<off_t>(record * size) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrnoToDos(errno);
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(n);
+  }
+  piece.count = got / Record::kSize;
+  return 0;
 }
 
+}  // namespace
+
 std::uint16_t MessageReader::TryReadHeader(std::int64_t position, MsgHdrRecord& out) {
-  if (std::uint16_t err = hdr_.TrySeek(position); err != 0) return err;
-  return hdr_.TryRead(out.span());
+  if (position < 0) return kIoReadPastEof;
+  if (std::uint16_t err = FillPiece(hdr_, headers_, position, 1); err != 0) return err;
+  const std::int64_t at = position - headers_.first;
+  if (at >= static_cast<std::int64_t>(headers_.count)) return kIoReadPastEof;
+  out = headers_.records[static_cast<std::size_t>(at)];
+  return 0;
+}
+
+MsgHdrRecord MessageReader::ReadHeader(std::int64_t position) { return HeaderAt(position); }
+
+const MsgHdrRecord& MessageReader::HeaderAt(std::int64_t position) {
+  if (position < 0) ThrowIfFailed(kIoReadPastEof);
+  ThrowIfFailed(FillPiece(hdr_, headers_, position, 1));
+  const std::int64_t at = position - headers_.first;
+  if (at >= static_cast<std::int64_t>(headers_.count)) ThrowIfFailed(kIoReadPastEof);
+  return headers_.records[static_cast<std::size_t>(at)];
+}
+
+std::span<const MsgTxtRecord> MessageReader::TextRecords(const MsgHdrRecord& header) {
+  // Other software writes texts of more than 255 records, so the whole word
+  // counts.
+  return TextRecords(header.StartBlock(), header.NumBlocks());
+}
+
+std::span<const MsgTxtRecord> MessageReader::TextRecords(std::uint16_t start_block,
+                                                         std::uint16_t num_blocks) {
+  // A damaged header may point past the end of the file: the text then
+  // ends with the last record there is.
+  const std::int64_t start = start_block;
+  const std::int64_t wanted = num_blocks;
+  if (wanted == 0) return {};
+  ThrowIfFailed(FillPiece(txt_, texts_, start, wanted));
+  const std::int64_t have = std::clamp<std::int64_t>(
+      texts_.first + static_cast<std::int64_t>(texts_.count) - start, 0, wanted);
+  if (have == 0) return {};
+  return std::span<const MsgTxtRecord>(texts_.records)
+      .subspan(static_cast<std::size_t>(start - texts_.first), static_cast<std::size_t>(have));
 }
 
 std::vector<MsgTxtRecord> MessageReader::ReadTextRecords(const MsgHdrRecord& header) {
-  // Other software writes texts of more than 255 records, so the whole word
-  // counts. A damaged header may point past the end of the file: the text
-  // then ends with the last record there is.
-  std::int64_t start = header.StartBlock();
-  std::int64_t count = txt_.RecordCount();
-  std::int64_t wanted = header.NumBlocks();
-  std::int64_t have = std::clamp<std::int64_t>(count - start, 0, wanted);
-  if (have == 0) return {};
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(have) * MsgTxtRecord::kSize);
-  txt_.Seek(start);
-  txt_.Read(data);
-  return RecordsFrom<MsgTxtRecord>(data);
+  const std::span<const MsgTxtRecord> records = TextRecords(header);
+  return std::vector<MsgTxtRecord>(records.begin(), records.end());
 }
 
 std::string MessageReader::ReadText(const MsgHdrRecord& header) {
@@ -96,16 +177,20 @@ MessageBase::Lock::Lock(const MessageBase& base) : clock_(&base.clock_) {
   if (std::uint16_t err = region_->Open(base.FilePath(kMsgInfoFile)); err != 0) {
     throw RunTimeError(err);
   }
-  // The result does not matter: a lock that cannot be had within its
-  // retries lets the write go ahead unlocked.
-  (void)region_->Lock(*clock_, kLockRetries);
+  // Whether it was had is asked by Held(): a writer that needs the lock
+  // writes nothing without it.
+  LockWaitClock wait(*clock_);
+  (void)region_->Lock(wait, kLockRetries);
 }
 
 MessageBase::Lock::Lock(Lock&& other) noexcept
     : region_(std::move(other.region_)), clock_(other.clock_) {}
 
 MessageBase::Lock::~Lock() {
-  if (region_ && region_->Held()) (void)region_->Unlock(*clock_, kLockRetries);
+  if (region_ && region_->Held()) {
+    LockWaitClock wait(*clock_);
+    (void)region_->Unlock(wait, kLockRetries);
+  }
 }
 
 bool MessageBase::Lock::Held() const { return region_ && region_->Held(); }
@@ -224,6 +309,52 @@ bool MessageBase::SetReceived(std::int64_t position, bool received,
   return true;
 }
 
+std::size_t MessageBase::SetReceivedMany(std::span<const HeaderMark> marks, bool received) const {
+  if (marks.empty()) return 0;
+  Lock lock = TakeLock();
+  RecordFile file;
+  file.Open(FilePath(kMsgHdrFile), MsgHdrRecord::kSize, OpenMode::kReadWrite);
+  const auto per_piece =
+      static_cast<std::int64_t>(MessageReader::kReadAheadBytes / MsgHdrRecord::kSize);
+  std::vector<MsgHdrRecord> piece;
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < marks.size();) {
+    // The marks of this piece: from the first one on, those within reach.
+    const std::int64_t first = marks[i].position;
+    std::size_t end = i + 1;
+    while (end < marks.size() && marks[end].position >= first &&
+           marks[end].position < first + per_piece) {
+      ++end;
+    }
+    const std::int64_t last = marks[end - 1].position;
+    piece.resize(static_cast<std::size_t>(last - first + 1));
+    auto bytes = std::span(reinterpret_cast<std::uint8_t*>(piece.data()),
+                           piece.size() * MsgHdrRecord::kSize);
+    file.Seek(first);
+    file.Read(bytes);
+    std::int64_t low = -1;
+    std::int64_t high = -1;
+    for (std::size_t k = i; k < end; ++k) {
+      const std::int64_t at = marks[k].position - first;
+      MsgHdrRecord& header = piece[static_cast<std::size_t>(at)];
+      if (header.MsgNum() != marks[k].msg_num) continue;
+      const std::uint8_t attr = header.MsgAttr();
+      header.SetMsgAttr(received ? static_cast<std::uint8_t>(attr | AttrReceived)
+                                 : static_cast<std::uint8_t>(attr & ~AttrReceived));
+      if (low < 0) low = at;
+      high = at;
+      ++changed;
+    }
+    if (low >= 0) {
+      file.Seek(first + low);
+      file.Write(bytes.subspan(static_cast<std::size_t>(low) * MsgHdrRecord::kSize,
+                               static_cast<std::size_t>(high - low + 1) * MsgHdrRecord::kSize));
+    }
+    i = end;
+  }
+  return changed;
+}
+
 AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::string_view text,
                                         const std::function<void(std::int16_t)>& numbered) const {
   std::vector<MsgTxtRecord> records = SplitText(text);
@@ -243,6 +374,10 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // The lock comes first: MSGINFO.BBS and the end of MSGTXT.BBS are only
   // worth reading while no other writer can move them.
   Lock lock = TakeLock();
+  if (locking_available_ && !lock.Held()) {
+    result.status = AppendStatus::kLockBusy;
+    return result;
+  }
 
   RecordFile info_file;
   info_file.Open(FilePath(kMsgInfoFile), MsgInfoRecord::kSize, OpenMode::kReadWrite);
@@ -263,9 +398,8 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   info.SetTotalOnBoard(board, static_cast<std::uint16_t>(info.TotalOnBoard(board) + 1));
   if (numbered) numbered(static_cast<std::int16_t>(msg_num));
 
-  // All text records go out in one write, so they stay together even when
-  // the write had to go ahead without the lock; the header points where
-  // they landed.
+  // All text records go out in one write, so they stay together even on a
+  // file system without locking; the header points where they landed.
   std::int64_t start = txt_count;
   if (!text.empty()) {
     std::vector<std::uint8_t> data;

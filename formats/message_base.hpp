@@ -8,8 +8,11 @@
 //     operation is over; nothing read from MSGINFO.BBS is kept between
 //     operations;
 //   - every write of a header and every append of a message happens under
-//     the one-byte lock on MSGINFO.BBS when `LockingAvailable` is true; a
-//     lock that cannot be had within its retries does not stop the write;
+//     the one-byte lock on MSGINFO.BBS when `LockingAvailable` is true; an
+//     append whose lock cannot be had within its retries writes nothing
+//     (two writers unlocked would share message numbers). The retries wait
+//     real time with the machine's clock, whatever its pause scale: a lock
+//     wait is no pause the caller sees;
 //   - reads take no lock.
 // A failed open, seek, read or write throws RunTimeError (the run-time error
 // path). Damaged contents never crash a reader: counted lengths are clamped,
@@ -57,25 +60,52 @@ inline constexpr std::uint16_t kHighestMsgNum = 32767;
 // (in any case) are overwritten. Throws RunTimeError on failure.
 void CreateEmptyBase(const std::string& host_dir);
 
+// Records of one file read ahead: a piece of records from `first` on, read
+// in one go.
+template <typename Record>
+struct RecordPiece {
+  std::vector<Record> records;  // `count` of them hold what was read
+  std::int64_t first = 0;
+  std::size_t count = 0;
+};
+
 // Reads headers and texts with MSGHDR.BBS and MSGTXT.BBS held open, for a
-// step that reads many messages (the export scan). Closes both when it goes.
+// step that reads many messages front to back (the export scan). Both
+// files are read ahead in pieces of kReadAheadBytes (or a whole text when
+// it is longer), so that such a scan reads each file about once, in large
+// reads: a header or text inside the piece read last comes from memory. A
+// change that another program makes to a record after its piece was read
+// is seen when a later request needs that piece again. Closes both files
+// when it goes.
 class MessageReader {
  public:
+  static constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
   explicit MessageReader(const std::string& host_dir);
 
   [[nodiscard]] std::int64_t HeaderCount() const { return hdr_.RecordCount(); }
   [[nodiscard]] MsgHdrRecord ReadHeader(std::int64_t position);
+  // The same header where it lies in the reader's piece, valid until the
+  // next header read.
+  [[nodiscard]] const MsgHdrRecord& HeaderAt(std::int64_t position);
   // For a damaged base whose MSGIDX.BBS runs longer than MSGHDR.BBS: the
   // DOS number of a failed read (0 = read) instead of a run-time error.
   [[nodiscard]] std::uint16_t TryReadHeader(std::int64_t position, MsgHdrRecord& out);
   // The records StartBlock .. StartBlock + NumBlocks - 1 (the whole 16-bit
   // count); a run that reaches past the end of MSGTXT.BBS ends there.
   [[nodiscard]] std::vector<MsgTxtRecord> ReadTextRecords(const MsgHdrRecord& header);
+  // The same records where they lie in the reader's piece, valid until the
+  // next text read; the second form for a run given by its numbers.
+  [[nodiscard]] std::span<const MsgTxtRecord> TextRecords(const MsgHdrRecord& header);
+  [[nodiscard]] std::span<const MsgTxtRecord> TextRecords(std::uint16_t start_block,
+                                                          std::uint16_t num_blocks);
   [[nodiscard]] std::string ReadText(const MsgHdrRecord& header);
 
  private:
   RecordFile hdr_;
   RecordFile txt_;
+  RecordPiece<MsgHdrRecord> headers_;
+  RecordPiece<MsgTxtRecord> texts_;
 };
 
 // Outcome of reading the caller's LASTREAD.BBS record at start-up, where
@@ -90,6 +120,7 @@ enum class AppendStatus {
   kAppended,
   kBaseFull,  // no message number or text record number is left
   kBadBoard,  // the header's Board is outside 1..200; nothing written
+  kLockBusy,  // the base's lock could not be had; nothing written
 };
 
 struct AppendResult {
@@ -175,11 +206,28 @@ class MessageBase {
   bool SetReceived(std::int64_t position, bool received,
                    std::optional<std::int16_t> only_msg_num = std::nullopt) const;
 
+  // A header to mark: its position and the number it must still carry.
+  struct HeaderMark {
+    std::int64_t position = 0;
+    std::int16_t msg_num = 0;
+  };
+  // SetReceived with `only_msg_num` for many headers (in ascending position
+  // order) under one lock: the headers are read in pieces of up to
+  // MessageReader::kReadAheadBytes, changed in memory, and of each piece the
+  // run from its first to its last changed header is written back in one
+  // write. Headers inside that run that were not to be changed go back as
+  // they were read, under the same lock, so no writer that keeps the lock
+  // can be overwritten; a scan that marks thousands of messages then costs
+  // a few writes instead of one per message. Returns how many headers were
+  // changed.
+  std::size_t SetReceivedMany(std::span<const HeaderMark> marks, bool received) const;
+
   // Appends one message. The header carries everything but the numbers:
   // MsgNum, StartBlock and NumBlocks are set here, SeeAlso, TimesRead, Cost
   // and NetAttr are written 0. The lock is taken before MSGINFO.BBS is read,
-  // so that two nodes posting at once never share a number or a text run.
-  // Text beyond 255 records is cut (the door never writes more). `numbered`,
+  // so that two nodes posting at once never share a number or a text run;
+  // when locking is available and the lock cannot be had within its
+  // retries, nothing is written (kLockBusy). Text beyond 255 records is cut (the door never writes more). `numbered`,
   // when given, is told the new number under the lock before anything is
   // written. Returns where the message went, or why nothing was written.
   AppendResult AppendMessage(MsgHdrRecord header, std::span<const MsgTxtRecord> text,

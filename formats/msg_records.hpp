@@ -151,6 +151,12 @@ struct MsgHdrRecord : ByteImage<187> {
   void SetWhoFrom(std::string_view v) { PutCounted(span(), 78, 35, v); }
   [[nodiscard]] std::string Subject() const { return GetCounted(span(), 114, 72); }
   void SetSubject(std::string_view v) { PutCounted(span(), 114, 72, v); }
+  // The texts as views into the record, for a scan that reads thousands.
+  [[nodiscard]] std::string_view PostTimeView() const { return GetCountedView(span(), 27, 5); }
+  [[nodiscard]] std::string_view PostDateView() const { return GetCountedView(span(), 33, 8); }
+  [[nodiscard]] std::string_view WhoToView() const { return GetCountedView(span(), 42, 35); }
+  [[nodiscard]] std::string_view WhoFromView() const { return GetCountedView(span(), 78, 35); }
+  [[nodiscard]] std::string_view SubjectView() const { return GetCountedView(span(), 114, 72); }
 };
 static_assert(sizeof(MsgHdrRecord) == 187);
 
@@ -161,6 +167,7 @@ static_assert(sizeof(MsgHdrRecord) == 187);
 struct MsgTxtRecord : ByteImage<256> {
   static constexpr std::size_t kCapacity = 255;
   [[nodiscard]] std::string Text() const { return GetCounted(span(), 0, kCapacity); }
+  [[nodiscard]] std::string_view TextView() const { return GetCountedView(span(), 0, kCapacity); }
   void SetText(std::string_view v) { PutCounted(span(), 0, kCapacity, v); }
 };
 static_assert(sizeof(MsgTxtRecord) == 256);

@@ -4,6 +4,8 @@
 #include "formats/qwk_header.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -18,6 +20,21 @@ void PutPadded(Bytes b, std::size_t off, std::size_t size, std::string_view text
   std::size_t n = std::min(text.size(), size);
   std::copy_n(text.data(), n, reinterpret_cast<char*>(b.data() + off));
   std::fill_n(b.data() + off + n, size - n, static_cast<std::uint8_t>(' '));
+}
+
+// The same, upper case.
+void PutPaddedUpper(Bytes b, std::size_t off, std::size_t size, std::string_view text) {
+  PutPadded(b, off, size, text);
+  for (std::size_t i = 0; i < size; ++i) {
+    b[off + i] = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(b[off + i])));
+  }
+}
+
+// A number in decimal, left-justified and padded with spaces.
+void PutNumber(Bytes b, std::size_t off, std::size_t size, std::uint32_t value) {
+  std::array<char, 12> digits{};
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  PutPadded(b, off, size, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 std::string GetField(ConstBytes b, std::size_t off, std::size_t size) {
@@ -57,17 +74,15 @@ QwkHeader QwkHeader::Compose(const QwkHeaderFields& fields) {
   Bytes b = h.span();
   std::fill(b.begin(), b.end(), static_cast<std::uint8_t>(' '));
   b[kStatusOffset] = fields.is_private ? '+' : ' ';
-  PutPadded(b, kMsgNumberOffset, kMsgNumberSize, fmt::format("{}", fields.msg_number));
+  PutNumber(b, kMsgNumberOffset, kMsgNumberSize, fields.msg_number);
   PutPadded(b, kDateOffset, kDateSize, fields.date);
   PutPadded(b, kTimeOffset, kTimeSize, fields.time);
-  PutPadded(b, kToOffset, kNameSize, UpperCase(fields.to));
-  PutPadded(b, kFromOffset, kNameSize, UpperCase(fields.from));
+  PutPaddedUpper(b, kToOffset, kNameSize, fields.to);
+  PutPaddedUpper(b, kFromOffset, kNameSize, fields.from);
   PutPadded(b, kSubjectOffset, kNameSize, fields.subject);
   // The password stays blank (the fill above).
-  if (fields.reply_to != 0) {
-    PutPadded(b, kRefNumberOffset, kRefNumberSize, fmt::format("{}", fields.reply_to));
-  }
-  PutPadded(b, kBlockCountOffset, kBlockCountSize, fmt::format("{}", fields.block_count));
+  if (fields.reply_to != 0) PutNumber(b, kRefNumberOffset, kRefNumberSize, fields.reply_to);
+  PutNumber(b, kBlockCountOffset, kBlockCountSize, fields.block_count);
   b[kActiveFlagOffset] = kActiveFlag;
   b[kConfNumberOffset] = fields.conference;
   // Zero, not a space: readers take bytes 123-124 as one 16-bit number and

@@ -26,15 +26,19 @@ int AnsiToPcColour(int ansi_colour) { return kPcToAnsi[static_cast<std::size_t>(
 void AnsiWriter::SetAttribute(std::uint8_t attribute) {
   if (!ansi_) return;
   if (shown_ && *shown_ == attribute) return;
-  int foreground = PcToAnsiColour(ForegroundOf(attribute));
-  int background = PcToAnsiColour(BackgroundOf(attribute));
-  std::string codes;
-  auto add = [&codes](int code) {
-    if (!codes.empty()) codes += ';';
-    codes += fmt::to_string(code);
+  const int foreground = PcToAnsiColour(ForegroundOf(attribute));
+  const int background = PcToAnsiColour(BackgroundOf(attribute));
+  // Every code is one or two digits; they go straight into the output.
+  out_ += "\x1b[";
+  bool first = true;
+  auto add = [this, &first](int code) {
+    if (!first) out_ += ';';
+    first = false;
+    if (code >= 10) out_ += static_cast<char>('0' + code / 10);
+    out_ += static_cast<char>('0' + code % 10);
   };
-  bool reset = !shown_ || (Bright(*shown_) && !Bright(attribute)) ||
-               (BlinkOf(*shown_) && !BlinkOf(attribute));
+  const bool reset = !shown_ || (Bright(*shown_) && !Bright(attribute)) ||
+                     (BlinkOf(*shown_) && !BlinkOf(attribute));
   if (reset) {
     add(0);
     if (Bright(attribute)) add(1);
@@ -47,8 +51,8 @@ void AnsiWriter::SetAttribute(std::uint8_t attribute) {
     if (PcToAnsiColour(ForegroundOf(*shown_)) != foreground) add(30 + foreground);
     if (BackgroundOf(*shown_) != BackgroundOf(attribute)) add(40 + background);
   }
+  out_ += 'm';
   shown_ = attribute;
-  out_ += "\x1b[" + codes + "m";
 }
 
 void AnsiWriter::SetColour(int foreground, int background, bool blink) {
@@ -74,5 +78,10 @@ void AnsiWriter::Raw(std::string_view bytes) {
 }
 
 std::string AnsiWriter::TakeOutput() { return std::exchange(out_, std::string()); }
+
+void AnsiWriter::MoveOutputTo(std::string& to) {
+  to += out_;
+  out_.clear();
+}
 
 }  // namespace ostrel

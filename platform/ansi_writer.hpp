@@ -51,6 +51,9 @@ class AnsiWriter {
 
   // The bytes produced since the last call.
   [[nodiscard]] std::string TakeOutput();
+  // The same, appended to `to`; the writer keeps its buffer for what comes
+  // next.
+  void MoveOutputTo(std::string& to);
   [[nodiscard]] const std::string& PendingOutput() const { return out_; }
 
  private:

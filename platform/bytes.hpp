@@ -55,6 +55,12 @@ inline std::string GetCounted(ConstBytes b, std::size_t off, std::size_t capacit
   return std::string(reinterpret_cast<const char*>(b.data() + off + 1), len);
 }
 
+// The same without a copy: a view into `b`.
+inline std::string_view GetCountedView(ConstBytes b, std::size_t off, std::size_t capacity) {
+  std::size_t len = std::min<std::size_t>(b[off], capacity);
+  return std::string_view(reinterpret_cast<const char*>(b.data() + off + 1), len);
+}
+
 // Writes `text` as a counted string, cut to the capacity. Bytes past the new
 // length keep whatever they held (they are undefined in the file format).
 inline void PutCounted(Bytes b, std::size_t off, std::size_t capacity, std::string_view text) {

@@ -33,9 +33,20 @@ constexpr int kMinutesPerDay = 24 * 60;
 
 bool DoorIo::WatchOutput() {
   if (output_stopped_) return false;
-  CheckTime();
-  Gather(true);
+  if (LookDue()) {
+    CheckTime();
+    Gather(true);
+  }
   return !output_stopped_;
+}
+
+bool DoorIo::LookDue() {
+  if (batch_depth_ == 0) return true;
+  const std::int64_t now = BatchNowMs();
+  if (last_look_ms_ >= 0 && now - last_look_ms_ < kBatchLookMs) return false;
+  last_look_ms_ = now;
+  if (held_since_ms_ >= 0 && now - held_since_ms_ >= kBatchHoldMs) Flush();
+  return true;
 }
 
 void DoorIo::TakeKey(DoorKey key, bool during_output) {

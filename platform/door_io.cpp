@@ -5,10 +5,12 @@
 #include "platform/door_io.hpp"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include <fmt/format.h>
 
@@ -194,13 +196,12 @@ void DoorIo::SetMinutesLeft(int minutes) { minutes_left_ = std::max(minutes, 0);
 
 void DoorIo::WriteText(int background, int foreground, bool blink, std::string_view text) {
   Emit(MakeAttribute(foreground, background, blink), text);
-  Flush();
+  SendOrHold();
 }
 
 void DoorIo::WriteLine(int background, int foreground, bool blink, std::string_view text) {
-  Emit(MakeAttribute(foreground, background, blink), text);
-  Emit(MakeAttribute(foreground, background, blink), "\r\n");
-  Flush();
+  Emit(MakeAttribute(foreground, background, blink), text, "\r\n");
+  SendOrHold();
 }
 
 void DoorIo::WriteLocal(int background, int foreground, bool blink, std::string_view text) {
@@ -213,7 +214,7 @@ void DoorIo::WriteLocal(int background, int foreground, bool blink, std::string_
 
 void DoorIo::NewLine() {
   Emit(attribute_, "\r\n");
-  Flush();
+  SendOrHold();
 }
 
 void DoorIo::ClearScreen() {
@@ -223,37 +224,63 @@ void DoorIo::ClearScreen() {
   SendToCaller();
   screen_.SetAttribute(attribute_);
   screen_.ClearWindow();
-  Present();
-  Flush();
+  PresentOutput();
+  SendOrHold();
 }
 
 void DoorIo::MoveCursor(int row, int column) {
   if (!Ansi() || !WatchOutput()) return;
   SendRaw(fmt::format("\x1b[{};{}f", row, column));
   screen_.MoveCursor(column, row);
-  Present();
-  Flush();
+  PresentOutput();
+  SendOrHold();
 }
 
-void DoorIo::Emit(std::uint8_t attribute, std::string_view text) {
+void DoorIo::Emit(std::uint8_t attribute, std::string_view text, std::string_view line_end) {
   if (!WatchOutput()) return;
   attribute_ = attribute;
   screen_.SetAttribute(attribute);
   screen_.Write(text);
-  writer_.SetAttribute(attribute);
-  writer_.Text(text);
-  SendToCaller();
-  Present();
+  if (!line_end.empty()) screen_.Write(line_end);
+  // Without a line (a local logon, or after the release) nobody would get
+  // the caller's bytes.
+  if (line_) {
+    writer_.SetAttribute(attribute);
+    writer_.Text(text);
+    writer_.Text(line_end);
+    SendToCaller();
+  }
+  PresentOutput();
 }
 
 void DoorIo::SendToCaller() {
-  std::string bytes = writer_.TakeOutput();
-  if (!line_ || bytes.empty()) return;
-  outgoing_ += bytes;
+  if (!line_) {
+    (void)writer_.TakeOutput();
+    return;
+  }
+  writer_.MoveOutputTo(outgoing_);
   if (outgoing_.size() >= kOutputBufferBytes) Flush();
 }
 
+void DoorIo::PresentOutput() {
+  if (batch_depth_ == 0) {
+    Present();
+  } else if (held_since_ms_ < 0) {
+    held_since_ms_ = BatchNowMs();
+  }
+}
+
+void DoorIo::SendOrHold() {
+  // In a batch the look for keys sends what has waited long enough.
+  if (batch_depth_ == 0) Flush();
+}
+
 void DoorIo::Flush() {
+  if (held_since_ms_ >= 0) {
+    // A batch held the console as well.
+    held_since_ms_ = -1;
+    Present();
+  }
   if (outgoing_.empty()) return;
   // Taken out first: a failed write ends the call, and the end flushes too.
   const std::string bytes = std::move(outgoing_);
@@ -279,6 +306,31 @@ void DoorIo::CheckLine(LineStatus status) {
 }
 
 void DoorIo::Present() { console_->Present(); }
+
+std::int64_t DoorIo::BatchNowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// ---- Batches -----------------------------------------------------------------------
+
+DoorIo::OutputBatch::OutputBatch(DoorIo& io)
+    : io_(io), exceptions_(std::uncaught_exceptions()) {
+  if (io_.batch_depth_++ > 0) return;
+  io_.last_look_ms_ = -1;
+  io_.held_since_ms_ = -1;
+}
+
+DoorIo::OutputBatch::~OutputBatch() noexcept(false) {
+  if (--io_.batch_depth_ > 0) return;
+  // Unwinding, the held bytes wait in the buffer for the next send.
+  if (std::uncaught_exceptions() != exceptions_) {
+    io_.held_since_ms_ = -1;
+    return;
+  }
+  io_.Flush();
+}
 
 void DoorIo::RingBoth() {
   // A bell is output of the kit itself: it is neither stopped nor watched.
@@ -315,7 +367,7 @@ void DoorIo::RedrawStatus() {
   constexpr std::uint8_t kStatusAttribute = MakeAttribute(kWhite, kBlue);
   screen_.PutText(1, kStatusRow1, Fit(" " + status_[0], kScreenColumns), kStatusAttribute);
   screen_.PutText(1, kStatusRow2, Fit(" " + status_[1], kScreenColumns), kStatusAttribute);
-  Present();
+  PresentOutput();
 }
 
 // ---- Ending ----------------------------------------------------------------------

@@ -127,8 +127,14 @@ inline constexpr int kInactivityLimitMs = 5 * 60 * 1000;
 inline constexpr int kInactivityWarningMs = 4 * 60 * 1000;
 // Keys typed ahead that are kept until ReadKey takes them; more are lost.
 inline constexpr std::size_t kTypeAheadLimit = 2048;
-// Caller output gathered within one call is sent once it reaches this size.
+// Caller output gathered within one call (or one batch) is sent once it
+// reaches this size.
 inline constexpr std::size_t kOutputBufferBytes = 4096;
+// In a batch: output is held at most this long (real time) before the next
+// output call or look for a key sends it, and the line and the keyboard are
+// looked at for keys at most once in this time.
+inline constexpr std::int64_t kBatchHoldMs = 100;
+inline constexpr std::int64_t kBatchLookMs = 5;
 
 class DoorIo {
  public:
@@ -202,6 +208,37 @@ class DoorIo {
   void MoveCursor(int row, int column);
   // The colour of the last output (what ReadLine echoes in).
   [[nodiscard]] std::uint8_t CurrentAttribute() const { return attribute_; }
+
+  // ---- Batched output -------------------------------------------------------
+  // A stretch of output that the door produces at full speed (a listing, the
+  // progress of a scan). While an OutputBatch lives, the output calls keep
+  // the caller's bytes in the output buffer instead of sending each call's
+  // bytes at its end, and the local console is drawn when they go rather
+  // than after every call. They go when the buffer has grown to
+  // kOutputBufferBytes, when they have waited kBatchHoldMs, before every wait
+  // for a key (ReadKey, ReadLine, the pauses of a text screen) and when the
+  // batch ends: the caller has seen everything before the door waits, in
+  // the order written. Inside a batch the look for waiting keys (PollKey, the
+  // stop keys during output) reads the line and the keyboard, and the watch
+  // looks at the time, at most once in kBatchLookMs (always at the batch's
+  // first look). Batches nest; the outermost end sends.
+  // A batch is for output and looks only: a step that hands the line or the
+  // terminal to someone else, or pauses, ends its batch first.
+  class OutputBatch {
+   public:
+    explicit OutputBatch(DoorIo& io);
+    // Sends what was held. When the batch ends by an exception (the end of
+    // the call) the bytes stay in the buffer and go, still in order, with
+    // the end-of-session handler's own output. Sending may end the call as
+    // any output does, so this destructor may throw SessionEnd.
+    ~OutputBatch() noexcept(false);
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+   private:
+    DoorIo& io_;
+    int exceptions_;
+  };
 
   // ---- Input ----------------------------------------------------------------
   // Waits for one key from the caller or the local keyboard. A kept stop
@@ -302,18 +339,34 @@ class DoorIo {
   };
 
   // Output to both sides in `attribute`: the caller through the writer,
-  // the local screen directly.
-  void Emit(std::uint8_t attribute, std::string_view text);
+  // the local screen directly; `line_end` (CR LF or nothing) follows the
+  // text in the same step.
+  void Emit(std::uint8_t attribute, std::string_view text, std::string_view line_end = {});
   // Runs the watch before output; false while output is stopped.
   [[nodiscard]] bool WatchOutput();
   // Moves what the writer has produced into the caller's output buffer,
-  // sending the buffer when it has grown large.
+  // sending the buffer when it has grown large (or, in a batch, old).
   void SendToCaller();
   // Sends the output buffer to the caller in one write, raising the watch's
-  // carrier and stall ends. Every public call that writes ends with it, and
-  // every wait and read of keys starts with it, so the buffer is empty
-  // whenever the door or a child program has the line.
+  // carrier and stall ends. Every public call that writes ends with it
+  // (SendOrHold), and every wait and read of keys starts with it, so the
+  // buffer is empty whenever the door or a child program has the line. In a
+  // batch it also draws the local console, which the calls then leave alone.
   void Flush();
+  // The end of a public output call, and a look for keys: the buffer sent
+  // (Flush), unless a batch holds it.
+  void SendOrHold();
+  // The console drawn after an output step, unless a batch holds it.
+  void PresentOutput();
+  // Whether the watch and the look for keys are due: always outside a
+  // batch; in a batch at its first look and then once kBatchLookMs has gone
+  // by since the last. A due look in a batch first sends what has been
+  // held for kBatchHoldMs.
+  [[nodiscard]] bool LookDue();
+  // Real time in ms, from a coarse clock that is cheap to read: the batch's
+  // rules are about how bytes reach the caller and keys arrive, not about
+  // the door's clock.
+  [[nodiscard]] static std::int64_t BatchNowMs();
   void SendRaw(std::string_view bytes);
   // Reads what has arrived on both sides (no wait). During output a stop
   // key stops it; other keys wait in the type-ahead.
@@ -349,8 +402,15 @@ class DoorIo {
   std::unique_ptr<Line> line_;
   std::string line_error_;
   AnsiWriter writer_{false};
-  // Caller bytes of the public call under way, not yet written to the line.
+  // Caller bytes of the public call (or batch) under way, not yet written
+  // to the line.
   std::string outgoing_;
+  // Batches open, and in the outermost one: when the oldest byte of
+  // `outgoing_` was kept and when keys were last looked for (real time, ms;
+  // -1 = not yet).
+  int batch_depth_ = 0;
+  std::int64_t held_since_ms_ = -1;
+  std::int64_t last_look_ms_ = -1;
   std::uint8_t attribute_ = kDefaultAttribute;
 
   DropFileInfo caller_;

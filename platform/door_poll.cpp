@@ -6,10 +6,13 @@
 namespace ostrel {
 
 std::optional<DoorKey> DoorIo::PollKey() {
-  // The caller sees everything written before a key is looked for.
-  Flush();
-  CheckTime();
-  Gather(false);
+  // The caller sees everything written before a key is looked for (in a
+  // batch: once it has waited long enough).
+  SendOrHold();
+  if (LookDue()) {
+    CheckTime();
+    Gather(false);
+  }
   if (!HaveKey()) return std::nullopt;
   DoorKey key;
   if (kept_stop_key_) {

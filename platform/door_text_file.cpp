@@ -32,7 +32,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view tail) {
 
 // Blanks over a prompt, leaving the cursor at the start of its line.
 std::string EraseText(std::string_view prompt) {
-  return "\r" + std::string(prompt.size(), ' ') + "\r";
+  std::string erase(prompt.size() + 2, ' ');
+  erase.front() = '\r';
+  erase.back() = '\r';
+  return erase;
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ bool DoorIo::ShowTextFile(std::uint8_t colour, int pause_mode, std::uint8_t prom
       if (!WatchOutput()) break;
       SendRaw(line);
       local_parser.Feed(line);
-      Present();
+      PresentOutput();
     } else {
       Emit(colour, line);
     }
@@ -89,7 +92,7 @@ bool DoorIo::ShowTextFile(std::uint8_t colour, int pause_mode, std::uint8_t prom
     if (!PageBreak(pause_mode, prompt_colour)) break;
   }
   if (ansi_screen) screen_.SetAttribute(attribute_);
-  Flush();
+  SendOrHold();
   return true;
 }
 

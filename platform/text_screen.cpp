@@ -2,6 +2,7 @@
 #include "platform/text_screen.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ostrel {
 namespace {
@@ -335,16 +336,29 @@ void TextScreen::ScrollRect(Rect area, int rows) {
     Blank(area);
     return;
   }
-  // A row of the area is one contiguous run of cells in the grid.
-  auto copy_row = [&](int from, int to) {
-    std::copy_n(&CellRef(area.left, from), area.Width(), &CellRef(area.left, to));
-  };
+  // A row of the area is one contiguous run of cells in the grid, and
+  // rows of the screen's full width are one run together.
+  const bool full_width = area.left == 1 && area.right == kScreenColumns;
+  const int moved = height - std::abs(rows);
   if (rows > 0) {
-    for (int r = area.top; r + rows <= area.bottom; ++r) copy_row(r + rows, r);
+    if (full_width) {
+      std::copy_n(&CellRef(1, area.top + rows), moved * kScreenColumns, &CellRef(1, area.top));
+    } else {
+      for (int r = area.top; r + rows <= area.bottom; ++r) {
+        std::copy_n(&CellRef(area.left, r + rows), area.Width(), &CellRef(area.left, r));
+      }
+    }
     Blank(Rect{area.left, area.bottom - rows + 1, area.right, area.bottom});
   } else {
     int down = -rows;
-    for (int r = area.bottom; r - down >= area.top; --r) copy_row(r - down, r);
+    if (full_width) {
+      std::copy_backward(&CellRef(1, area.top), &CellRef(1, area.top) + moved * kScreenColumns,
+                         &CellRef(1, area.top + down) + moved * kScreenColumns);
+    } else {
+      for (int r = area.bottom; r - down >= area.top; --r) {
+        std::copy_n(&CellRef(area.left, r - down), area.Width(), &CellRef(area.left, r));
+      }
+    }
     Blank(Rect{area.left, area.top, area.right, area.top + down - 1});
   }
   Touch(area);

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(reply_walk_fuzz)
+targets=(reply_walk_fuzz reply_parts_fuzz)
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$cxx" ]; then
   echo "fuzz: clang++ is not installed" >&2
@@ -24,11 +24,19 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+artifacts=$PWD/build-fuzz/artifacts
+mkdir -p "$artifacts"
 for t in "${targets[@]}"; do
   seeds=tests/fuzz/corpus/${t%_fuzz}
   mkdir -p "$scratch/$t"
   echo "=== fuzz: $t for ${per_target}s"
-  (cd "$scratch" && "$OLDPWD/build-fuzz/tests/fuzz/$t" -max_total_time="$per_target" \
-     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$scratch/$t" "$OLDPWD/$seeds")
+  if ! build-fuzz/tests/fuzz/$t -max_total_time="$per_target" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$scratch/$t" "$seeds" \
+       >"$scratch/$t.log" 2>&1; then
+    tail -n 60 "$scratch/$t.log"
+    echo "=== fuzz: $t failed; the input is in $artifacts" >&2
+    exit 1
+  fi
+  grep -E "^stat::(number_of_executed_units|new_units_added)" "$scratch/$t.log" || true
 done
 echo "=== fuzz: no findings"

@@ -23,4 +23,6 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON
+# The reply packet fuzz targets, about a minute in all.
+FUZZ_SECONDS=60 bash scripts/fuzz.sh
 echo "=== all tests passed"

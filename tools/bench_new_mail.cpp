@@ -20,13 +20,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,10 +45,17 @@
 #include "platform/line.hpp"
 #include "platform/local_console.hpp"
 #include "platform/text_screen.hpp"
+#include "tools/bench_util.hpp"
 #include "tools/demo_board.hpp"
 
 namespace ostrel {
 namespace {
+
+using bench::BenchClock;
+using bench::MedianOf;
+using bench::MsSince;
+using bench::ScratchDir;
+using bench::TimeMedian;
 
 constexpr double kTargetRatio = 3.0;
 constexpr std::string_view kEnterPrompt = "<Press Enter>";
@@ -60,55 +64,6 @@ struct BenchOptions {
   int messages = 32000;
   int boards = 200;
   int runs = 9;
-};
-
-double MedianMs(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const std::size_t mid = samples.size() / 2;
-  return samples.size() % 2 == 1 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
-}
-
-// The median of `runs` calls of `step`, each returning the milliseconds
-// it measured.
-double MedianOf(int runs, const std::function<double()>& step) {
-  std::vector<double> samples;
-  for (int i = 0; i < runs; ++i) samples.push_back(step());
-  return MedianMs(samples);
-}
-
-using BenchClock = std::chrono::steady_clock;
-
-double MsSince(BenchClock::time_point start, BenchClock::time_point end = BenchClock::now()) {
-  return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// The median time of `runs` calls of `step`, in milliseconds.
-double TimeMedian(int runs, const std::function<void()>& step) {
-  return MedianOf(runs, [&] {
-    const auto start = BenchClock::now();
-    step();
-    return MsSince(start);
-  });
-}
-
-// A scratch directory that goes with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // The remote caller's end of the line: reads everything the door sends,
@@ -156,10 +111,13 @@ class DrainedCaller {
 };
 
 // The local screen's watcher: notes when "<Press Enter>" first shows just
-// before the cursor.
+// before the cursor, and answers it at once through `answer`.
 class PromptWatch final : public ScreenSink {
  public:
-  explicit PromptWatch(TextScreen& screen) : screen_(screen) { screen_.AddSink(this); }
+  PromptWatch(TextScreen& screen, std::function<void()> answer)
+      : screen_(screen), answer_(std::move(answer)) {
+    screen_.AddSink(this);
+  }
   ~PromptWatch() override { screen_.RemoveSink(this); }
   PromptWatch(const PromptWatch&) = delete;
   PromptWatch& operator=(const PromptWatch&) = delete;
@@ -172,13 +130,17 @@ class PromptWatch final : public ScreenSink {
     // The prompt is written last, so it ends at the cursor.
     const Position at = screen.Cursor();
     const int length = static_cast<int>(kEnterPrompt.size());
-    if (at.column > length && screen.TextAt(at.column - length, at.row, length) == kEnterPrompt) {
+    // Most notices end elsewhere: the last character tells at once.
+    if (at.column <= length || screen.At(at.column - 1, at.row).code != '>') return;
+    if (screen.TextAt(at.column - length, at.row, length) == kEnterPrompt) {
       seen_ = BenchClock::now();
+      answer_();
     }
   }
 
  private:
   TextScreen& screen_;
+  std::function<void()> answer_;
   std::optional<BenchClock::time_point> seen_;
 };
 
@@ -246,21 +208,20 @@ double TimeRemoteListing(SystemClock& clock, const Board& board, int runs) {
 }
 
 double TimeLocalListing(SystemClock& clock, const Board& board, int runs) {
-  // No keyboard at all: when the listing waits for Enter, the idle hook
-  // hands the in-memory console the key.
+  // No keyboard but the in-memory console's: the sysop presses Enter as soon
+  // as the prompt shows, so that the door never sleeps between two runs
+  // (which would leave the listing's read of the index colder than the
+  // back-to-back reads it is compared with).
   DoorIoOptions options;
   options.use_terminal = false;
   options.local_input_fd = -1;
-  DoorIo* kit = nullptr;
-  options.on_idle = [&kit] {
-    if (auto* console = dynamic_cast<NullConsole*>(&kit->Console())) {
+  DoorIo io(clock, options);
+  io.StartCall(DemoCaller(true));
+  PromptWatch watch(io.Screen(), [&io] {
+    if (auto* console = dynamic_cast<NullConsole*>(&io.Console())) {
       console->PushKey(Key::Char('\r'));
     }
-  };
-  DoorIo io(clock, options);
-  kit = &io;
-  io.StartCall(DemoCaller(true));
-  PromptWatch watch(io.Screen());
+  });
   const double median = TimeListing(io, clock, board, runs, [&] { watch.Arm(); },
                                     [&] { return watch.Seen(); });
   io.Release();
@@ -326,14 +287,6 @@ int Run(const BenchOptions& bench) {
   return 0;
 }
 
-bool ParseCount(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 int Usage() {
   std::fputs("usage: ostrel-bench-new-mail [--messages N] [--boards B] [--runs R]\n", stderr);
   return 1;
@@ -347,13 +300,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--messages" && has_value && ostrel::ParseCount(argv[++i], 0, 32767, bench.messages)) {
+    if (arg == "--messages" && has_value && ostrel::bench::ParseCount(argv[++i], 0, 32767, bench.messages)) {
       continue;
     }
-    if (arg == "--boards" && has_value && ostrel::ParseCount(argv[++i], 1, 200, bench.boards)) {
+    if (arg == "--boards" && has_value && ostrel::bench::ParseCount(argv[++i], 1, 200, bench.boards)) {
       continue;
     }
-    if (arg == "--runs" && has_value && ostrel::ParseCount(argv[++i], 1, 1000, bench.runs)) {
+    if (arg == "--runs" && has_value && ostrel::bench::ParseCount(argv[++i], 1, 1000, bench.runs)) {
       continue;
     }
     return ostrel::Usage();

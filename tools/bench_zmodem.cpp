@@ -162,19 +162,21 @@ Run SzToRz(const std::string& file, const std::string& target) {
   return run;
 }
 
-void Report(const char* name, Run (*pairing)(const std::string&, const std::string&),
-            const std::string& file, const std::string& target, double mib) {
+// The fastest of three runs of a pairing, printed; not ok when one failed.
+Run Report(const char* name, Run (*pairing)(const std::string&, const std::string&),
+           const std::string& file, const std::string& target, double mib) {
   Run best;
   for (int i = 0; i < 3; ++i) {
     const Run run = pairing(file, target);
     if (!run.ok) {
       std::printf("%-22s FAILED\n", name);
-      return;
+      return Run{};
     }
     if (!best.ok || run.seconds < best.seconds) best = run;
   }
   std::printf("%-22s %8.1f MiB/s   sender %6.2f ms CPU/MiB   receiver %6.2f ms CPU/MiB\n", name,
               mib / best.seconds, best.sender_cpu * 1000 / mib, best.receiver_cpu * 1000 / mib);
+  return best;
 }
 
 }  // namespace
@@ -204,9 +206,15 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Zmodem, %d MiB of random data over a socketpair (best of 3)\n", mib);
-  Report("ours -> lrzsz rz", OursToRz, file, target, mib);
-  Report("lrzsz sz -> ours", SzToOurs, file, target, mib);
-  Report("lrzsz sz -> lrzsz rz", SzToRz, file, target, mib);
+  const Run send = Report("ours -> lrzsz rz", OursToRz, file, target, mib);
+  const Run receive = Report("lrzsz sz -> ours", SzToOurs, file, target, mib);
+  const Run base = Report("lrzsz sz -> lrzsz rz", SzToRz, file, target, mib);
   std::filesystem::remove_all(dir);
+  if (!send.ok || !receive.ok || !base.ok) return 1;
+  // Against the baseline: throughput above 1 and CPU below 1 is better.
+  std::printf("our sender:   throughput x%.2f of sz -> rz, CPU per MiB x%.2f of sz\n",
+              base.seconds / send.seconds, send.sender_cpu / base.sender_cpu);
+  std::printf("our receiver: throughput x%.2f of sz -> rz, CPU per MiB x%.2f of rz\n",
+              base.seconds / receive.seconds, receive.receiver_cpu / base.receiver_cpu);
   return 0;
 }

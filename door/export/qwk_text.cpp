@@ -2,8 +2,9 @@
 #include "door/export/qwk_text.hpp"
 
 #include <algorithm>
+#include <array>
 
-#include "formats/product.hpp"
+#include "platform/ascii_case.hpp"
 
 namespace ostrel {
 
@@ -16,66 +17,82 @@ constexpr char kSoftCr = static_cast<char>(0x8D);
 constexpr char kLineEnd = static_cast<char>(0xE3);
 constexpr std::string_view kSeenByMark = "\x01SE";
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Without blanks and tabs at either end (a loop: the library's search for
+// one of a set of characters calls memchr for every character).
 std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-// Collects converted characters and cuts them into blocks.
+// Collects converted characters in `out`, where every 128 of them make a
+// block. A block is cut as soon as it is full: its characters can no longer
+// change, and only the characters after the last cut are pending.
 class BlockCutter {
  public:
-  void Append(char c) {
-    pending_.push_back(c);
-    if (c == kLineEnd) {
-      line_length_ = 0;
-    } else {
-      ++line_length_;
-    }
-    if (line_length_ > kQwkLineWidth) Wrap();
-    while (pending_.size() >= kQwkBlockSize) {
-      QwkBlock block;
-      std::copy_n(pending_.begin(), kQwkBlockSize, block.begin());
-      blocks_.push_back(block);
-      pending_.erase(0, kQwkBlockSize);
+  explicit BlockCutter(std::string& out) : out_(out) { out_.clear(); }
+
+  void AppendLineEnd() {
+    out_.push_back(kLineEnd);
+    line_length_ = 0;
+  }
+
+  // Characters of a line (no line ends among them), taken in pieces that
+  // end where the line reaches 79 characters and must wrap.
+  void AppendText(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t take = std::min(text.size(), kQwkLineWidth + 1 - line_length_);
+      // The blocks cut before the last character of the piece came.
+      const std::size_t cut = (out_.size() + take - 1) / kQwkBlockSize * kQwkBlockSize;
+      out_.append(text.substr(0, take));
+      text.remove_prefix(take);
+      line_length_ += take;
+      if (line_length_ > kQwkLineWidth) Wrap(cut);
     }
   }
 
-  std::vector<QwkBlock> Finish() {
-    if (!pending_.empty()) {
-      if (pending_.back() != kLineEnd) pending_.push_back(kLineEnd);
-      pending_.resize(kQwkBlockSize, ' ');
-      QwkBlock block;
-      std::copy_n(pending_.begin(), kQwkBlockSize, block.begin());
-      blocks_.push_back(block);
-      pending_.clear();
-    }
-    return std::move(blocks_);
+  // Closes the last block: a line end unless the text ends with one, then
+  // spaces to the block's end.
+  void Finish() {
+    if (out_.size() % kQwkBlockSize == 0) return;
+    if (out_.back() != kLineEnd) out_.push_back(kLineEnd);
+    out_.resize((out_.size() + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize, ' ');
   }
 
  private:
   // The line has reached 79 characters. Its last space becomes the line
-  // end. Only the part of the line still pending is searched: a space
-  // before the line's start belongs to an earlier line, and one in a block
-  // already cut cannot be changed. With no such space the line is broken
-  // hard, so that it keeps 78 characters and the 79th starts the next.
-  void Wrap() {
-    const std::size_t line_start = pending_.size() - std::min(pending_.size(), line_length_);
-    const std::size_t space = pending_.rfind(' ');
-    if (space != std::string::npos && space >= line_start) {
-      pending_[space] = kLineEnd;
-      line_length_ = pending_.size() - space - 1;
+  // end. Only the part of the line still pending (after `cut`) is searched:
+  // a space before the line's start belongs to an earlier line, and one in
+  // a block already cut cannot be changed. With no such space the line is
+  // broken hard, so that it keeps 78 characters and the 79th starts the
+  // next.
+  void Wrap(std::size_t cut) {
+    const std::size_t line_start = out_.size() - std::min(out_.size() - cut, line_length_);
+    const std::size_t space = std::string_view(out_).substr(line_start).rfind(' ');
+    if (space != std::string_view::npos) {
+      out_[line_start + space] = kLineEnd;
+      line_length_ = out_.size() - (line_start + space) - 1;
       return;
     }
-    pending_.insert(pending_.size() - 1, 1, kLineEnd);
+    out_.insert(out_.size() - 1, 1, kLineEnd);
     line_length_ = 1;
   }
 
-  std::string pending_;
+  std::string& out_;
   std::size_t line_length_ = 0;
-  std::vector<QwkBlock> blocks_;
 };
+
+// The characters the conversion acts on; every other one is text. A line
+// end character in the text itself ends a line as well.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (char c : {kCtrlA, kCr, kLf, kSoftCr, kLineEnd}) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+constexpr bool IsSpecial(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 
 // Feeds one record's characters; returns false when a control line without
 // its CR ended the message text.
@@ -97,49 +114,122 @@ bool ConvertRecord(std::string_view text, BlockCutter& out) {
       }
       return false;
     }
-    if (c == kCr || c == kSoftCr) {
-      out.Append(kLineEnd);
-    } else if (c != kLf) {
-      out.Append(c);
+    if (c == kCr || c == kSoftCr || c == kLineEnd) {
+      out.AppendLineEnd();
+      ++i;
+      continue;
     }
-    ++i;
+    if (c == kLf) {
+      ++i;
+      continue;
+    }
+    // A run of plain text up to the next character acted on.
+    std::size_t end = i + 1;
+    while (end < text.size() && !IsSpecial(text[end])) ++end;
+    out.AppendText(text.substr(i, end - i));
+    i = end;
+  }
+  return true;
+}
+
+std::vector<QwkBlock> CutIntoBlocks(std::string_view blocks) {
+  std::vector<QwkBlock> out(blocks.size() / kQwkBlockSize);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::copy_n(blocks.data() + i * kQwkBlockSize, kQwkBlockSize, out[i].begin());
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<QwkBlock> ConvertMessageText(std::span<const std::string> records) {
+  std::string blocks;
+  BlockCutter out(blocks);
+  for (const std::string& record : records) {
+    if (!ConvertRecord(record, out)) break;
+  }
+  out.Finish();
+  return CutIntoBlocks(blocks);
+}
+
+void ConvertMessageTextInto(std::span<const MsgTxtRecord> records, std::string& blocks) {
+  BlockCutter out(blocks);
+  for (const MsgTxtRecord& record : records) {
+    if (!ConvertRecord(record.TextView(), out)) break;
+  }
+  out.Finish();
+}
+
+std::vector<QwkBlock> ConvertMessageText(std::span<const MsgTxtRecord> records) {
+  std::string blocks;
+  ConvertMessageTextInto(records, blocks);
+  return CutIntoBlocks(blocks);
+}
+
+namespace {
+
+// The case a name is compared in: the first letter of each word upper case,
+// the others lower case, taken one character at a time.
+class ProperCaser {
+ public:
+  char Next(char c) {
+    if (c == ' ') {
+      word_start_ = true;
+      return c;
+    }
+    const char shown = word_start_ ? AsciiUpper(c) : AsciiLower(c);
+    word_start_ = false;
+    return shown;
+  }
+
+ private:
+  bool word_start_ = true;
+};
+
+// Whether `field` padded with blanks to 25 characters and put in proper
+// case equals `name`, without building either text.
+bool PaddedProperCaseEquals(std::string_view field, std::string_view name) {
+  constexpr std::size_t kWidth = 25;
+  if (name.size() != std::max(field.size(), kWidth)) return false;
+  ProperCaser caser;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (caser.Next(i < field.size() ? field[i] : ' ') != name[i]) return false;
+  }
+  return true;
+}
+
+// Whether `a` and `b` are equal once both are put in proper case. While
+// they are equal their blanks fall on the same places, so one caser serves
+// both.
+bool ProperCaseEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  ProperCaser caser_a;
+  ProperCaser caser_b;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (caser_a.Next(a[i]) != caser_b.Next(b[i])) return false;
   }
   return true;
 }
 
 }  // namespace
 
-std::vector<QwkBlock> ConvertMessageText(std::span<const std::string> records) {
-  BlockCutter out;
-  for (const std::string& record : records) {
-    if (!ConvertRecord(record, out)) break;
-  }
-  return out.Finish();
-}
-
-std::vector<QwkBlock> ConvertMessageText(std::span<const MsgTxtRecord> records) {
-  std::vector<std::string> texts;
-  texts.reserve(records.size());
-  for (const MsgTxtRecord& record : records) texts.push_back(record.Text());
-  return ConvertMessageText(std::span<const std::string>(texts));
-}
-
 bool NamesCaller(std::string_view field, std::string_view caller_name,
                  std::string_view caller_alias) {
-  std::string padded(field);
-  if (padded.size() < 25) padded.resize(25, ' ');
-  const std::string name = ProperCase(padded);
+  if (!PaddedProperCaseEquals(field, caller_name) &&
+      !PaddedProperCaseEquals(field, caller_alias)) {
+    return false;
+  }
   // A caller without a second name has a blank alias; a blank field does
   // not name anybody.
-  if (TrimBlanks(name).empty()) return false;
-  return name == caller_name || name == caller_alias;
+  return !TrimBlanks(field).empty();
 }
 
 bool AddressedToCaller(std::string_view qwk_to, std::string_view caller_name,
                        std::string_view caller_alias) {
-  const std::string to = ProperCase(TrimBlanks(qwk_to));
+  const std::string_view to = TrimBlanks(qwk_to);
   if (to.empty()) return false;
-  return to == ProperCase(TrimBlanks(caller_name)) || to == ProperCase(TrimBlanks(caller_alias));
+  return ProperCaseEquals(to, TrimBlanks(caller_name)) ||
+         ProperCaseEquals(to, TrimBlanks(caller_alias));
 }
 
 }  // namespace ostrel

@@ -26,6 +26,10 @@ inline constexpr std::size_t kQwkLineWidth = 78;
 [[nodiscard]] std::vector<QwkBlock> ConvertMessageText(std::span<const MsgTxtRecord> records);
 // The same for record texts given as strings (each at most 255 bytes).
 [[nodiscard]] std::vector<QwkBlock> ConvertMessageText(std::span<const std::string> records);
+// The same blocks one after another in `blocks` (a multiple of 128 bytes,
+// empty for an empty text), replacing what it held: the form for a scan
+// that converts message after message in one buffer.
+void ConvertMessageTextInto(std::span<const MsgTxtRecord> records, std::string& blocks);
 
 // True when a header name field names the caller: the field padded with
 // blanks to 25 characters and put in proper case equals `caller_name` or

@@ -30,9 +30,11 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 // Appends one line to the board's system log. The log is the board's: the
-// door never creates it, so a missing log is a run-time error.
+// door never creates it, so a missing log is a run-time error. Its host path
+// is found once per packet.
 void AppendSystemLog(Session& session, const std::string& line) {
-  const std::string host = session.paths.Resolve(session.system_log);
+  std::string& host = session.reply_packet.system_log_host;
+  if (host.empty()) host = session.paths.Resolve(session.system_log);
   const std::string data = line + "\r\n";
   const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
@@ -82,6 +84,9 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
                        const BoardRecord& board) {
   const AppendResult result =
       session.message_base->AppendMessage(header, ReplyTextRecords(text));
+  // Another program holding the base's lock for longer than its retries is
+  // a lock violation; nothing of the reply was written.
+  if (result.status == AppendStatus::kLockBusy) throw RunTimeError(kDosLockViolation);
   if (result.status != AppendStatus::kAppended) throw RunTimeError(kIoDiskWrite);
 
   // Everything the board needs is written before the caller is told: the

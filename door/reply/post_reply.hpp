@@ -46,7 +46,8 @@ enum class PostingDecision {
 // writes the log line and then shows "Posting message #..." with its
 // sender, addressee and subject. `board` is the board's record as read for
 // the header; header.Board() is a board of the session's table. A base that
-// has no message number left is a run-time error, as a failed write is.
+// has no message number left is a run-time error, as a failed write is and
+// a base lock held elsewhere for longer than its retries (nothing written).
 AppendResult PostReply(Session& session, const MsgHdrRecord& header, const ReplyText& text,
                        const BoardRecord& board);
 

@@ -197,6 +197,7 @@ void ProcessReplyPacket(Session& session) {
   }
 
   io.NewLine();
+  session.reply_packet = {};
   const ReplyWalkResult walk = WalkReplies(
       replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
         TakeReply(session, reply.header, reply.text, counts);

@@ -13,18 +13,28 @@ namespace ostrel {
 
 namespace {
 
-// The board's record as MESSAGES.RA holds it now; a failure is a run-time
-// error.
-BoardRecord ReadBoardNow(const Session& session, int board) {
-  std::string host;
-  if (std::uint16_t err =
-          FindBoardFile(session.paths, session.config.RaSystemPath(), kMessagesRaName, host);
-      err != 0) {
-    throw RunTimeError(err);
+// The board's record as MESSAGES.RA holds it at the start of this packet:
+// read once per packet, so a board renamed or removed during the call is
+// seen by the next packet. A failure is a run-time error.
+const BoardRecord& ReadBoardNow(Session& session, int board) {
+  ReplyPacketState& state = session.reply_packet;
+  if (auto found = state.board_records.find(board); found != state.board_records.end()) {
+    return found->second;
+  }
+  if (state.messages_ra_host.empty()) {
+    std::string host;
+    if (std::uint16_t err =
+            FindBoardFile(session.paths, session.config.RaSystemPath(), kMessagesRaName, host);
+        err != 0) {
+      throw RunTimeError(err);
+    }
+    state.messages_ra_host = std::move(host);
   }
   BoardRecord record;
-  if (std::uint16_t err = ReadBoardRecord(host, board, record); err != 0) throw RunTimeError(err);
-  return record;
+  if (std::uint16_t err = ReadBoardRecord(state.messages_ra_host, board, record); err != 0) {
+    throw RunTimeError(err);
+  }
+  return state.board_records.emplace(board, record).first->second;
 }
 
 }  // namespace
@@ -43,7 +53,7 @@ void TakeReply(Session& session, const QwkHeader& header, std::span<const std::u
   if (is_control) ++counts.control;
 
   ReplyText reply_text = ReadReplyText(text, ReplyTextOptionsFor(session.config, board));
-  const BoardRecord record = ReadBoardNow(session, board);
+  const BoardRecord& record = ReadBoardNow(session, board);
   // The board may have been removed since the call began.
   if (record.Name().empty()) {
     ++counts.denied;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,16 @@ struct PacketState {
 
 inline constexpr std::size_t kMaxFlaggedFiles = 5;
 
+// What the posting of one reply packet reads once for all its replies: the
+// boards' records as MESSAGES.RA holds them (so a board renamed or removed
+// during the call is noticed by the next packet) and the host paths of
+// MESSAGES.RA and of the system log. Emptied when a packet's walk begins.
+struct ReplyPacketState {
+  std::map<int, BoardRecord> board_records;  // by board number, as read
+  std::string messages_ra_host;              // empty until first needed
+  std::string system_log_host;               // empty until first needed
+};
+
 struct Session {
   Session(DoorIo& io_in, Clock& clock_in, Console& console_in, const DosPaths& paths_in,
           std::vector<std::string> args_in)
@@ -155,6 +166,7 @@ struct Session {
   // cleared, however many.
   std::vector<ReceivedMark> received_marks;
   PacketState packet;
+  ReplyPacketState reply_packet;
   // The exit code of an end that names its own (a caller lost during a
   // built-in transfer ends the program with 1); 0 otherwise.
   int end_exit_code = 0;

@@ -139,7 +139,8 @@ std::vector<std::uint8_t> AbortSequence() {
 FileInfo ParseFileInfo(std::span<const std::uint8_t> subpacket) {
   FileInfo info;
   std::size_t at = 0;
-  while (at < subpacket.size() && subpacket[at] != 0) info.name.push_back(static_cast<char>(subpacket[at++]));
+  while (at < subpacket.size() && subpacket[at] != 0)
+    info.name.push_back(static_cast<char>(subpacket[at++]));
   ++at;  // the NUL after the name
   // The length is the first decimal field of what follows.
   std::int64_t size = 0;

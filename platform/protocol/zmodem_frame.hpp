@@ -19,11 +19,11 @@
 
 namespace ostrel::zmodem {
 
-inline constexpr std::uint8_t kZpad = 0x2A;   // '*' starts every header
-inline constexpr std::uint8_t kZdle = 0x18;   // the link escape (= CAN)
-inline constexpr std::uint8_t kZbin = 0x41;   // 'A' binary header, CRC-16
-inline constexpr std::uint8_t kZhex = 0x42;   // 'B' hex header, CRC-16
-inline constexpr std::uint8_t kZbin32 = 0x43; // 'C' binary header, CRC-32
+inline constexpr std::uint8_t kZpad = 0x2A;    // '*' starts every header
+inline constexpr std::uint8_t kZdle = 0x18;    // the link escape (= CAN)
+inline constexpr std::uint8_t kZbin = 0x41;    // 'A' binary header, CRC-16
+inline constexpr std::uint8_t kZhex = 0x42;    // 'B' hex header, CRC-16
+inline constexpr std::uint8_t kZbin32 = 0x43;  // 'C' binary header, CRC-32
 inline constexpr std::uint8_t kXon = 0x11;
 inline constexpr std::uint8_t kXoff = 0x13;
 inline constexpr std::uint8_t kCan = 0x18;
@@ -86,8 +86,7 @@ struct Header {
   [[nodiscard]] std::uint8_t Zf1() const { return data[2]; }
 
   [[nodiscard]] static Header WithPosition(std::uint8_t type, std::uint32_t position);
-  [[nodiscard]] static Header WithFlags(std::uint8_t type, std::uint8_t zf0,
-                                        std::uint8_t zf1 = 0);
+  [[nodiscard]] static Header WithFlags(std::uint8_t type, std::uint8_t zf0, std::uint8_t zf1 = 0);
 };
 
 // The link escape of a sender. Always escaped: ZDLE, DLE, XON, XOFF (with

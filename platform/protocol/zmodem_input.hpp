@@ -23,11 +23,11 @@ namespace ostrel::zmodem {
 
 enum class InputStatus : std::uint8_t {
   kOk,
-  kTimeout,      // nothing (whole) arrived in time
+  kTimeout,  // nothing (whole) arrived in time
   kCarrierLost,
-  kAborted,      // the observer asked to stop
-  kCancelled,    // five CANs from the other end
-  kGarbled,      // a bad check, a bad escape, an oversize subpacket, too much garbage
+  kAborted,    // the observer asked to stop
+  kCancelled,  // five CANs from the other end
+  kGarbled,    // a bad check, a bad escape, an oversize subpacket, too much garbage
 };
 
 [[nodiscard]] ProtocolStatus FailureStatus(InputStatus status);

@@ -103,8 +103,8 @@ class Receiver {
 
  private:
   [[nodiscard]] ProtocolStatus SendZrinit() {
-    return link_.SendHex(Header::WithFlags(
-        zmodem::kZrinit, zmodem::kCanFdx | zmodem::kCanOvio | zmodem::kCanFc32));
+    return link_.SendHex(
+        Header::WithFlags(zmodem::kZrinit, zmodem::kCanFdx | zmodem::kCanOvio | zmodem::kCanFc32));
   }
   [[nodiscard]] ProtocolStatus ReceiveFile(const HeaderRead& zfile, bool& refused);
   [[nodiscard]] ProtocolStatus ReceiveData(TargetFile& file, const std::string& path);
@@ -160,7 +160,8 @@ EngineResult Receiver::Run() {
         status = SendZrinit();
         break;
       case zmodem::kZsinit: {
-        const SubpacketRead info = link_.input().ReadSubpacket(got.crc32, options_.char_wait_ms, data_);
+        const SubpacketRead info =
+            link_.input().ReadSubpacket(got.crc32, options_.char_wait_ms, data_);
         if (info.status != InputStatus::kOk && info.status != InputStatus::kGarbled) {
           return link_.Finish(Fail(info.status), std::move(done_));
         }
@@ -196,11 +197,11 @@ EngineResult Receiver::Run() {
         for (int i = 0; i < 2; ++i) {
           if (link_.input().ReadRawByte(kGoodbyeWaitMs) != 'O') break;
         }
-        const ProtocolStatus end = any_refused ? ProtocolStatus::kProtocolError : ProtocolStatus::kOk;
+        const ProtocolStatus end =
+            any_refused ? ProtocolStatus::kProtocolError : ProtocolStatus::kOk;
         return link_.Finish(end, std::move(done_));
       }
-      default:
-        break;  // a stray header from an earlier exchange
+      default: break;  // a stray header from an earlier exchange
     }
     if (status != ProtocolStatus::kOk) return link_.Finish(status, std::move(done_));
   }
@@ -220,13 +221,16 @@ ProtocolStatus Receiver::ReceiveFile(const HeaderRead& zfile, bool& refused) {
     refused = true;
     return link_.SendHex(Header::WithPosition(zmodem::kZskip, 0));
   }
-  const std::string path = options_.receive_dir + "/" + *name;
+  // No directory given: the current one, never the root.
+  const std::string dir = options_.receive_dir.empty() ? "." : options_.receive_dir;
+  const std::string path = dir + "/" + *name;
   const bool resume = (zfile.header.Zf0() & 0x0F) == zmodem::kZcresume;
   TargetFile file;
   std::int64_t offset = 0;
   if (!file.Open(path, resume, info.size, offset)) return link_.Cancel(ProtocolStatus::kFileError);
 
   link_.status().check_type = zfile.crc32 ? CheckType::kCrc32 : CheckType::kCrc16;
+  link_.status().block_size = 1024;
   link_.StartFile(*name, info.size < 0 ? 0 : info.size, offset);
   held_ = offset;
   errors_in_row_ = 0;
@@ -247,8 +251,9 @@ ProtocolStatus Receiver::ReceiveData(TargetFile& file, const std::string& path) 
   // once; if it does not, the ZRPOS was lost and goes again soon.
   bool short_wait = false;
   for (;;) {
-    const std::int64_t wait_ms =
-        short_wait ? std::min<std::int64_t>(options_.char_wait_ms, kResendWaitMs) : options_.char_wait_ms;
+    const std::int64_t wait_ms = short_wait
+                                     ? std::min<std::int64_t>(options_.char_wait_ms, kResendWaitMs)
+                                     : options_.char_wait_ms;
     short_wait = false;
     const HeaderRead got = link_.input().ReadHeader(wait_ms);
     if (got.status == InputStatus::kTimeout || got.status == InputStatus::kGarbled) {
@@ -280,6 +285,10 @@ ProtocolStatus Receiver::ReceiveData(TargetFile& file, const std::string& path) 
           }
           if (!file.Append(data_)) return link_.Cancel(ProtocolStatus::kFileError);
           held_ += static_cast<std::int64_t>(data_.size());
+          // The block size shown is the longest subpacket of this file.
+          if (static_cast<int>(data_.size()) > link_.status().block_size) {
+            link_.status().block_size = static_cast<int>(data_.size());
+          }
           errors_in_row_ = 0;
           link_.status().block_errors = 0;
           link_.status().bytes_done = held_;
@@ -320,8 +329,7 @@ ProtocolStatus Receiver::ReceiveData(TargetFile& file, const std::string& path) 
         (void)link_.SendHex(Header::WithPosition(zmodem::kZfin, 0));
         link_.Drain();
         return ProtocolStatus::kCancelledByPeer;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -114,6 +114,7 @@ bool OpenSource(const std::string& path, SourceFile& file) {
   if (!file.fd.Valid()) return false;
   struct stat info {};
   if (::fstat(file.fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_size > 0xFFFFFFFF) return false;  // positions on the wire are 32 bits
   file.size = info.st_size;
   file.mtime = info.st_mtime;
   const std::size_t slash = path.find_last_of('/');
@@ -228,9 +229,7 @@ ProtocolStatus Sender::SendFile(SourceFile& file, int files_left, std::int64_t b
           link_.StartFile(file.name, file.size, offset);
           return Stream(file, offset, offer);
         }
-        case zmodem::kZskip:
-          offer = Offer::kSkipped;
-          return ProtocolStatus::kOk;
+        case zmodem::kZskip: offer = Offer::kSkipped; return ProtocolStatus::kOk;
         case zmodem::kZcrc:
           if (ProtocolStatus s = SendFileCrc(file, got.header.Position());
               s != ProtocolStatus::kOk) {
@@ -242,8 +241,7 @@ ProtocolStatus Sender::SendFile(SourceFile& file, int files_left, std::int64_t b
           break;
         case zmodem::kZfin:
         case zmodem::kZabort:
-        case zmodem::kZferr:
-          return PeerStopped();
+        case zmodem::kZferr: return PeerStopped();
         default:
           // A ZRINIT here is mostly the answer to an earlier ZRQINIT; if the
           // ZFILE was lost, the wait runs out and it goes again.
@@ -407,16 +405,11 @@ ProtocolStatus Sender::Stream(SourceFile& file, std::uint32_t offset, Offer& off
             must_wait = true;
           }
           break;
-        case zmodem::kZskip:
-          offer = Offer::kSkipped;
-          return ProtocolStatus::kOk;
+        case zmodem::kZskip: offer = Offer::kSkipped; return ProtocolStatus::kOk;
         case zmodem::kZfin:
         case zmodem::kZabort:
-        case zmodem::kZferr:
-          return PeerStopped();
-        default:
-          answered = wait == Wait::kNone;
-          break;
+        case zmodem::kZferr: return PeerStopped();
+        default: answered = wait == Wait::kNone; break;
       }
     }
   }
@@ -432,8 +425,8 @@ ProtocolStatus Sender::SendBatch(SourceFile& file, std::uint32_t& offset, bool& 
       std::min<std::int64_t>(batch_, file.size - static_cast<std::int64_t>(offset)));
   std::size_t have = 0;
   while (have < want) {
-    const ssize_t got = ::pread(file.fd.Get(), data_.data() + have, want - have,
-                                static_cast<off_t>(offset + have));
+    const ssize_t got =
+        ::pread(file.fd.Get(), data_.data() + have, want - have, static_cast<off_t>(offset + have));
     if (got <= 0) return link_.Cancel(ProtocolStatus::kFileError);
     have += static_cast<std::size_t>(got);
   }
@@ -477,14 +470,17 @@ ProtocolStatus Sender::SendBatch(SourceFile& file, std::uint32_t& offset, bool& 
 }
 
 ProtocolStatus Sender::EndSession() {
+  // Every file was acknowledged already (ZRINIT after its ZEOF), so a
+  // receiver that hangs up or falls silent instead of answering the goodbye
+  // has still got everything.
   for (int tries = 0; tries < 3; ++tries) {
-    if (ProtocolStatus s = link_.SendHex(Header::WithPosition(zmodem::kZfin, 0));
-        s != ProtocolStatus::kOk) {
-      return s;
+    if (link_.SendHex(Header::WithPosition(zmodem::kZfin, 0)) != ProtocolStatus::kOk) {
+      return ProtocolStatus::kOk;
     }
     for (;;) {
       const HeaderRead got = WaitHeader();
       if (got.status == InputStatus::kTimeout || got.status == InputStatus::kGarbled) break;
+      if (got.status == InputStatus::kCarrierLost) return ProtocolStatus::kOk;
       if (got.status != InputStatus::kOk) return Fail(got.status);
       if (got.header.type == zmodem::kZfin) {
         link_.out() = {'O', 'O'};
@@ -495,7 +491,6 @@ ProtocolStatus Sender::EndSession() {
       if (got.header.type == zmodem::kZnak) break;
     }
   }
-  // Every file was acknowledged already; only the goodbye went unanswered.
   return ProtocolStatus::kOk;
 }
 

@@ -5,7 +5,8 @@
 // screen can be read; their packets are unpacked with the archiver that
 // made them and checked file by file. Remote calls run on a pty; their
 // caller has chosen no protocol, so the transfer fails and takes the abort
-// path.
+// path, except where lrzsz's rz at the caller's end takes the packet (and
+// a flagged file) from sz, run as the caller's external protocol.
 // Received marks and pointers are checked on the message base's own bytes:
 // an abandoned packet leaves MSGHDR.BBS and LASTREAD.BBS exactly as they
 // were.
@@ -363,6 +364,27 @@ TEST(LocalDownloadTest, MissingArchiverAbandonsThePacket) {
   EXPECT_EQ(run.tmux->WaitExit(), 0);
 }
 
+TEST(LocalDownloadTest, PacketThatCannotBeMovedIsAbandoned) {
+  DownloadBoard board(false);
+  board.EditConfig([](DoorConfig& config) { config.SetLocalMailPath("C:\\NOSUCHDIR\\"); });
+  LocalDownload run(board, "D");
+  ASSERT_TRUE(run.tmux->WaitFor(std::string(kChoice))) << run.tmux->Screen();
+  run.tmux->Type("C");
+  ASSERT_TRUE(run.tmux->WaitFor("OSTDEMO.QWK copy failed!", 30)) << run.tmux->Screen();
+  EXPECT_NE(run.tmux->Screen().find("Unable to open destination file"), std::string::npos)
+      << run.tmux->Screen();
+  ASSERT_TRUE(run.tmux->WaitFor("<Press Enter>"));
+  EXPECT_EQ(run.tmux->Screen().find(std::string(kPointerQuestion)), std::string::npos);
+  EXPECT_TRUE(board.Headers() == board.before_headers);
+  EXPECT_TRUE(board.Pointers() == board.before_pointers);
+  EXPECT_TRUE(board.WorkFiles().empty());
+  EXPECT_EQ(board.Log(), "");
+  run.tmux->Send("Enter");
+  ASSERT_TRUE(run.tmux->WaitFor(std::string(kLocalPrompt)));
+  run.tmux->Type("G");
+  EXPECT_EQ(run.tmux->WaitExit(), 0);
+}
+
 TEST(LocalDownloadTest, LocalMailPathInTheCurrentDirectoryKeepsThePacketThere) {
   DownloadBoard board(false);
   board.EditConfig([](DoorConfig& config) { config.SetLocalMailPath(""); });
@@ -496,6 +518,125 @@ TEST(RemoteDownloadTest, CarrierLostDuringTheDownloadTakesTheMarksBack) {
     EXPECT_TRUE(board.Pointers() == board.before_pointers);
     EXPECT_TRUE(board.WorkFiles().empty());
   }
+}
+
+// A program at the caller's end of the line (lrzsz, as the caller's
+// terminal would run it) until it ends; its exit code, -1 when it had to be
+// killed.
+int RunAtCallersEnd(std::vector<std::string> argv, int caller_fd, const std::string& dir) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, caller_fd, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, caller_fd, 1);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::usleep(50 * 1000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(RemoteDownloadTest, DeliveredPacketCommitsPointersAndLogsBothLines) {
+  DownloadBoard board(true);
+  // The caller's protocol is an external one: sz behind a DSZ-style
+  // wrapper (the list file after "@"), with rz at the caller's end.
+  TempDir bin;
+  test::MakeFile(bin / "xfersz",
+                 "#!/bin/sh\nlist=\"${2#@}\"\nexec sz -q \"$1\" $(cat \"$list\" 2>/dev/null)\n",
+                 0755);
+  board.EditConfig([](DoorConfig& config) {
+    ProtocolDef sz;
+    sz.SetName("Lrzsz");
+    sz.SetProgram("XFERSZ");
+    sz.SetSendCmd("#F");
+    sz.SetReceiveCmd("rz");
+    config.SetExtProtocol(1, sz);
+  });
+  board.EditCaller([](DoorUser& user) { user.SetProtocol('6'); });  // after the six built-ins
+  DoorRunOptions options = board.Run();
+  options.env["PATH"] = bin.Path() + ":/usr/local/bin:/usr/bin:/bin";
+  DoorRun run(options);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen(kPrompt)) << run.ScreenDump();
+  // One file flagged in area 1 travels with the packet.
+  run.Send("F");
+  ASSERT_TRUE(run.WaitForTranscript("Enter to Quit")) << run.ScreenDump();
+  run.Send("1\r");
+  ASSERT_TRUE(run.WaitForTranscript("(F)lag (U)nflag? ")) << run.ScreenDump();
+  run.Send("F");
+  ASSERT_TRUE(run.WaitForTranscript("Enter File Name to Flag:")) << run.ScreenDump();
+  run.Send("pkz204g.exe\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount("(F)lag (U)nflag? ", 2)) << run.ScreenDump();
+  run.Send("n");
+  ASSERT_TRUE(run.WaitForTranscriptCount("Enter to Quit", 2)) << run.ScreenDump();
+  run.Send("0\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+  run.Send("D");
+  ASSERT_TRUE(run.WaitForScreen(kChoice)) << run.ScreenDump();
+  run.Send("C");
+  ASSERT_TRUE(run.WaitForTranscript("Start your download NOW!")) << run.ScreenDump();
+  TempDir received;
+  ASSERT_EQ(RunAtCallersEnd({"rz", "-q", "-y"}, run.CallerFd(), received.Path()), 0);
+  // What the door writes right after the transfer may still be read by
+  // rz on its way out, so the outcome is read from the board's files: the
+  // log lines come with the commit.
+  for (int i = 0; i < 60 && board.Log().empty(); ++i) (void)run.WaitForTranscript("\x01", 500);
+  ASSERT_FALSE(board.Log().empty()) << run.ScreenDump();
+  run.Send("\r");  // "<Press Enter>"
+  ASSERT_TRUE(run.WaitForTranscript(kPrompt)) << run.ScreenDump();
+  EXPECT_TRUE(board.WorkFiles().empty());
+
+  // The packet as the caller got it.
+  TempDir unpacked;
+  const std::string dir = Unpack(received / "OSTDEMO.QWK", 1, unpacked);
+  const std::vector<PacketMessage> taken = PacketMessages(ReadFile(dir + "/MESSAGES.DAT"));
+  ASSERT_FALSE(taken.empty());
+
+  // The flagged file came after it, and counts in EXITINFO.BBS.
+  std::string flagged;
+  for (const auto& entry : fs::recursive_directory_iterator(board / "FILES")) {
+    if (entry.path().filename().string() == "PKZ204G.EXE") flagged = entry.path().string();
+  }
+  ASSERT_FALSE(flagged.empty());
+  EXPECT_TRUE(ReadFile(received / "PKZ204G.EXE") == ReadFile(flagged));
+
+  // Committed: pointers and EXITINFO.BBS; the marks stay; both log lines.
+  const std::string pointers = board.Pointers();
+  for (const PacketMessage& m : taken) EXPECT_GE(board.PointerOf(pointers, m.conference), m.number);
+  const std::string exit_info = board.ExitInfoBytes();
+  EXPECT_EQ(Word(exit_info, ExitInfo::kHighMsgRead), taken.back().number);
+  EXPECT_EQ(Word(exit_info, ExitInfo::kReadThroughMsg), taken.back().number);
+  EXPECT_EQ(Word(exit_info, ExitInfo::kDownloads), 7 + 1);
+  EXPECT_EQ(Word(exit_info, ExitInfo::kDownloadKb),
+            900 + static_cast<int>(fs::file_size(flagged) / 1024));
+  const std::string marked = board.Headers();
+  EXPECT_FALSE(marked == board.before_headers);
+  EXPECT_TRUE(std::regex_match(
+      board.Log(), std::regex("> [0-9]{2}-[A-Z][a-z]{2} [0-9:]{8} OSTREL " +
+                              std::to_string(taken.size()) +
+                              " messages downloaded\r\n> [0-9]{2}-[A-Z][a-z]{2} [0-9:]{8} OSTREL 1 "
+                              "files downloaded\r\n")))
+      << board.Log();
+
+  // The next D finds nothing new, and its end leaves the delivered
+  // packet's marks alone.
+  run.Send("D");
+  ASSERT_TRUE(run.WaitForScreen("No mail today Ann... ")) << run.ScreenDump();
+  run.Send("\rG");
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(board.Headers() == marked);
 }
 
 }  // namespace

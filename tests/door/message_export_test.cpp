@@ -3,6 +3,7 @@
 // for byte, the selection rules, both limits, received marks, pointers, the
 // progress display and the S abort.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -69,6 +70,9 @@ TEST(QwkTextTest, ConvertsRecordsIntoBlocks) {
       {"CR ends a line", {"Hello\rWorld\r"}, "Hello" + kE3 + "World" + kE3},
       {"a last line without CR gets its line end", {"Hello"}, "Hello" + kE3},
       {"soft CR and LF", {"a\r\nb\x8D" "c"}, "a" + kE3 + "b" + kE3 + "c" + kE3},
+      {"a line end character in the text ends the line as well",
+       {std::string(70, 'a') + kE3 + std::string(70, 'b')},
+       std::string(70, 'a') + kE3 + std::string(70, 'b') + kE3},
       {"100 characters of short words wrap once", {line100 + "\r"}, wrapped + kE3},
       {"a word longer than a line breaks hard at 78",
        {long_word},
@@ -473,6 +477,19 @@ TEST_F(MessageExportTest, ConferenceLimitTakesOneMoreThanTheLimitPerBoard) {
   EXPECT_EQ(ReadNdx("001.NDX").size(), 3U);
   EXPECT_EQ(session_->last_read.LastRead(1), 3);
   EXPECT_EQ(ScreenText().find("too many"), std::string::npos);
+}
+
+// An index file already in the work directory, in any case, is appended
+// to rather than doubled.
+TEST_F(MessageExportTest, AppendsToAnIndexFileAlreadyInTheWorkDirectory) {
+  Select(1, 'A');
+  Write({{.board = 1, .to = "All"}});
+  const NdxRecord old = NdxRecord::Make(99, 1);
+  std::ofstream(WorkFile("001.ndx"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(old.bytes.data()), 5);
+  EXPECT_EQ(Scan().exported, 1);
+  EXPECT_FALSE(HasWorkFile("001.NDX"));
+  EXPECT_EQ(ReadNdx("001.ndx"), (std::vector<std::pair<double, int>>{{99, 1}, {2, 1}}));
 }
 
 TEST_F(MessageExportTest, ProgressCountsInFivesWithBackspaces) {

@@ -1,12 +1,23 @@
 // End-to-end reply uploads through the real door: a local logon on a
 // terminal of its own (tmux) with reply packets made by zip in the local
-// mail directory, and a remote caller whose upload transfer fails.
+// mail directory (sound, empty, damaged, missing, another board's), two
+// doors importing into one base at once, and a remote caller whose upload
+// fails or brings a packet with lrzsz's sx.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
+#include "formats/door_config.hpp"
 #include "formats/exit_info.hpp"
+#include "formats/msg_consistency.hpp"
 #include "formats/msg_records.hpp"
 #include "tests/door/door_run.hpp"
 #include "tests/door/reply_packets.hpp"
@@ -64,11 +75,13 @@ class LocalDoor {
  public:
   // `pauses`: whether the door's pauses take their real time (a message
   // that the menu's screen clear follows at once is seen only during them).
-  explicit LocalDoor(const ReplyBoard& board, bool pauses = false) {
+  // `config`: another configuration file than the board's.
+  explicit LocalDoor(const ReplyBoard& board, bool pauses = false, std::string config = "") {
     std::map<std::string, std::string> env(board.demo.env.begin(), board.demo.env.end());
     env["OSTREL_PAUSE_SCALE"] = pauses ? "1" : "0";
-    tmux_.emplace(test::DoorProgramPath(), std::vector<std::string>{board.demo.config_path},
-                  board.cwd.Path(), env);
+    if (config.empty()) config = board.demo.config_path;
+    // Each door in a working directory of its own (its run script is there).
+    tmux_.emplace(test::DoorProgramPath(), std::vector<std::string>{config}, cwd_.Path(), env);
   }
   [[nodiscard]] const test::TmuxSession& Tmux() const { return *tmux_; }
   void ToMenu() const {
@@ -82,6 +95,7 @@ class LocalDoor {
   }
 
  private:
+  TempDir cwd_;
   std::optional<test::TmuxSession> tmux_;
 };
 
@@ -230,6 +244,143 @@ TEST(ReplyUpload, RemoteTransferFailure) {
   EXPECT_EQ(test::ReadFile(board.drive / "RA/MSGBASE/LASTREAD.BBS"), lastread);
   run.Send("Q");
   EXPECT_EQ(run.Wait(), 0) << run.ConsoleOut();
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// Two doors on one board take in reply packets at the same time, each from
+// its own local mail directory: afterwards every reply is in the base
+// exactly once, under a number of its own, and the base is sound.
+TEST(ReplyUpload, TwoDoorsImportIntoOneBaseAtOnce) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  constexpr int kReplies = 150;
+  ReplyBoard board(false);
+  // The second door's configuration: the same, with packets in C:\QWK2\.
+  const std::string second_config = board.drive / "OSTREL/OSTREL2.CFG";
+  {
+    DoorConfig config;
+    const std::string bytes = test::ReadFile(board.demo.config_path);
+    ASSERT_GE(bytes.size(), DoorConfig::kSize);
+    std::copy_n(bytes.begin(), DoorConfig::kSize, config.bytes.begin());
+    config.SetLocalMailPath("C:\\QWK2\\");
+    test::MakeFile(second_config,
+                   std::string(config.bytes.begin(), config.bytes.end()) + bytes.substr(DoorConfig::kSize));
+    fs::create_directories(board.drive / "QWK2");
+  }
+  std::set<std::string> expected;
+  for (const char* node : {"A", "B"}) {
+    std::vector<ReplySpec> replies;
+    for (int i = 1; i <= kReplies; ++i) {
+      ReplySpec r;
+      r.subject = fmt::format("Node {} reply {:03}", node, i);
+      r.conference = static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 3);  // boards the caller may write
+      r.lines = {fmt::format("Text of {}", r.subject), std::string(150, 'x')};
+      expected.insert(r.subject);
+      replies.push_back(r);
+    }
+    const std::string packet =
+        std::string(node) == "A" ? board.LocalPacket() : board.drive / "QWK2/OSTDEMO.REP";
+    ASSERT_TRUE(test::ZipFiles(packet, {{"OSTDEMO.MSG", test::ReplyFile(replies, "OSTDEMO")}}));
+  }
+  const std::size_t headers_before = board.HeaderCount();
+
+  // Real pauses: the lock on the base waits for the other door between its
+  // tries (a lock not had after its tries lets a write go ahead, which is
+  // what pauses of no length would bring about at once).
+  LocalDoor first(board, true);
+  LocalDoor second(board, true, second_config);
+  first.ToMenu();
+  second.ToMenu();
+  first.Tmux().Type("U");
+  second.Tmux().Type("U");
+  const std::string report = fmt::format("{} normal messages were received.", kReplies);
+  ASSERT_TRUE(first.Tmux().WaitFor(report, 120)) << first.Tmux().Screen();
+  ASSERT_TRUE(second.Tmux().WaitFor(report, 120)) << second.Tmux().Screen();
+  first.Tmux().Send("Enter");
+  second.Tmux().Send("Enter");
+  ASSERT_TRUE(first.Tmux().WaitFor(kPrompt)) << first.Tmux().Screen();
+  ASSERT_TRUE(second.Tmux().WaitFor(kPrompt)) << second.Tmux().Screen();
+  first.Quit();
+  second.Quit();
+
+  const std::string base = board.drive / "RA/MSGBASE";
+  EXPECT_EQ(CheckBaseConsistency(base), std::vector<std::string>{});
+  const std::string headers = test::ReadFile(base + "/MSGHDR.BBS");
+  ASSERT_EQ(headers.size() / MsgHdrRecord::kSize, headers_before + 2 * kReplies);
+  std::multiset<std::string> found;
+  std::set<std::int16_t> numbers;
+  for (std::size_t i = headers_before; i < headers_before + 2 * kReplies; ++i) {
+    MsgHdrRecord h;
+    std::copy_n(headers.begin() + static_cast<std::ptrdiff_t>(i * MsgHdrRecord::kSize),
+                MsgHdrRecord::kSize, h.bytes.begin());
+    found.insert(h.Subject());
+    EXPECT_TRUE(numbers.insert(h.MsgNum()).second) << h.MsgNum();
+  }
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
+  EXPECT_EQ(found.size(), expected.size());
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// A remote caller's upload with lrzsz's sx (the demo caller's protocol is
+// Xmodem): the packet arrives in the work directory and its replies are
+// posted. A packet the sysop left in the local mail directory is neither
+// taken nor deleted.
+TEST(ReplyUpload, RemoteUploadWithXmodem) {
+  if (std::system("command -v sx >/dev/null 2>&1") != 0) GTEST_SKIP() << "lrzsz is not installed";
+  ReplyBoard board(true);
+  const ReplySpec remote{.subject = "From the caller", .conference = 1, .lines = {"Uploaded."}};
+  const ReplySpec local{.subject = "From the sysop", .conference = 1, .lines = {"Local."}};
+  TempDir staging;
+  ASSERT_TRUE(test::ZipFiles(staging / "OSTDEMO.REP",
+                             {{"OSTDEMO.MSG", test::ReplyFile({remote, remote}, "OSTDEMO")}}));
+  ASSERT_TRUE(test::ZipFiles(board.LocalPacket(),
+                             {{"OSTDEMO.MSG", test::ReplyFile({local}, "OSTDEMO")}}));
+  const std::string local_packet = test::ReadFile(board.LocalPacket());
+  const std::size_t headers_before = board.HeaderCount();
+
+  test::DoorRunOptions options;
+  options.args = {board.demo.config_path};
+  options.cwd = board.cwd.Path();
+  options.env = {board.demo.env.begin(), board.demo.env.end()};
+  test::DoorRun run(options);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 1)) << run.ScreenDump();
+  run.Send("U");
+  ASSERT_TRUE(run.WaitForScreen("Start your upload NOW!")) << run.ScreenDump();
+  // sx on the caller's end of the line until it is done.
+  const pid_t sender = ::fork();
+  if (sender == 0) {
+    ::dup2(run.CallerFd(), STDIN_FILENO);
+    ::dup2(run.CallerFd(), STDOUT_FILENO);
+    if (::chdir(staging.Path().c_str()) != 0) ::_exit(126);
+    ::execlp("sx", "sx", "-q", "OSTDEMO.REP", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(sender, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(sender, &status, 0), sender);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(run.WaitForScreen("2 normal messages were received.", 30000)) << run.ScreenDump();
+  EXPECT_NE(run.Transcript().find("Transfer successful!"), std::string::npos);
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+  run.Send("Q");
+  EXPECT_EQ(run.Wait(), 0) << run.ConsoleOut();
+
+  EXPECT_EQ(board.HeaderCount(), headers_before + 2);
+  EXPECT_EQ(test::ReadFile(board.LocalPacket()), local_packet);
+  EXPECT_EQ(board.WorkDirs(), 0u);
 }
 
 }  // namespace

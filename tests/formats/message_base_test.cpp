@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,32 @@ TEST_F(MessageBaseTest, ReceivedMarkChangesOnlyBitFour) {
   EXPECT_NE(dir_.Read(kMsgHdrFile), before);
 }
 
+// Many marks under one lock, over more than two pieces of headers: only
+// the marked headers that still carry their number change, and only in
+// bit 4; taking the marks back gives the file as it was.
+TEST_F(MessageBaseTest, SetsManyReceivedMarksInPieces) {
+  constexpr int kMessages = 800;
+  for (int i = 0; i < kMessages; ++i) ASSERT_EQ(Post(1 + i % 3, "x").status, AppendStatus::kAppended);
+  const std::string before = dir_.Read(kMsgHdrFile);
+  // Message n lies at position n - 1; the mark at 600 names a wrong number.
+  const std::vector<MessageBase::HeaderMark> marks = {
+      {0, 1}, {5, 6}, {349, 350}, {350, 351}, {600, 42}, {799, 800}};
+  EXPECT_EQ(base_.SetReceivedMany(marks, true), 5U);
+  const std::string after = dir_.Read(kMsgHdrFile);
+  ASSERT_EQ(after.size(), before.size());
+  const std::set<std::size_t> marked = {0, 5, 349, 350, 799};
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (marked.count(i / MsgHdrRecord::kSize) != 0 && i % MsgHdrRecord::kSize == 24) {
+      ASSERT_EQ(static_cast<std::uint8_t>(after[i]), AttrLocal | AttrReceived) << "byte " << i;
+    } else {
+      ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(base_.SetReceivedMany(marks, false), 5U);
+  EXPECT_EQ(dir_.Read(kMsgHdrFile), before);
+  EXPECT_EQ(base_.SetReceivedMany({}, true), 0U);
+}
+
 TEST_F(MessageBaseTest, LastReadRecordsByUserRecordNumber) {
   LastReadRecord first, fourth;
   first.SetLastRead(1, 10);
@@ -317,11 +344,12 @@ TEST_F(MessageBaseTest, LockTestAndLockedWrites) {
   base_.SetReceived(0, true);
   EXPECT_EQ(clock_.SleptMs(), slept);
 
-  // Locking on: a write waits its 150 retries, then goes ahead unlocked.
+  // Locking on: an append waits its 150 retries, then gives up and writes
+  // nothing (unlocked, two nodes would share a number).
   base_.SetLockingAvailable(true);
-  ASSERT_EQ(Post(1, "y").status, AppendStatus::kAppended);
+  ASSERT_EQ(Post(1, "y").status, AppendStatus::kLockBusy);
   EXPECT_EQ(clock_.SleptMs(), slept + 150 * 100);
-  EXPECT_EQ(base_.ReadInfo().TotalMsgs(), 2);
+  EXPECT_EQ(base_.ReadInfo().TotalMsgs(), 1);
 
   // Once the other node lets go, the lock is had and released again.
   ASSERT_EQ(other.Unlock(clock_, 0), 0);

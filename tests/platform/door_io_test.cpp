@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -384,6 +385,62 @@ TEST_F(BatchedOutputTest, WhatWasWrittenIsSentBeforeAWaitForAKey) {
   EXPECT_NE(seen_while_waiting.find("line 22\r\n<Press Enter>"), std::string::npos);
   EXPECT_EQ(seen_while_waiting.find("line 23"), std::string::npos);
   EXPECT_NE(Received().find("line 30\r\n"), std::string::npos);
+}
+
+// In a batch the output calls keep their bytes: nothing reaches the caller
+// until the batch ends (or the buffer fills), and then the same bytes as
+// call by call, in order; the local screen shows the same text. A key typed
+// before the batch is seen by its first look.
+TEST_F(BatchedOutputTest, ABatchHoldsItsOutputUntilItEnds) {
+  DoorIo& door = CountedDoor(true);
+  Type("x");
+  std::string expected;
+  {
+    DoorIo::OutputBatch batch(door);
+    for (int i = 0; i < 40; ++i) {
+      door.WriteText(kBlack, kYellow, false, "line ");
+      door.WriteLine(kBlack, kWhite, false, std::to_string(i));
+      expected += (i == 0 ? "\x1b[0;1;33;40m" : "\x1b[33m");
+      expected += "line \x1b[37m" + std::to_string(i) + "\r\n";
+    }
+    const std::optional<DoorKey> key = door.PollKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->Ascii(), 'x');
+    EXPECT_EQ(writes_, 0);
+    EXPECT_EQ(Received(), "");
+  }
+  EXPECT_EQ(writes_, 1);
+  EXPECT_EQ(Received(), expected);
+  EXPECT_EQ(door.Screen().TextAt(1, door.Screen().Cursor().row - 1, 7), "line 39");
+
+  // Past the buffer's size it goes in pieces of about that size.
+  writes_ = 0;
+  std::string many;
+  {
+    DoorIo::OutputBatch batch(door);
+    for (int i = 0; i < 1000; ++i) {
+      door.WriteLine(kBlack, kWhite, false, "0123456789");
+      many += "0123456789\r\n";
+    }
+    EXPECT_EQ(writes_, static_cast<int>(many.size() / kOutputBufferBytes));
+  }
+  std::string got;
+  for (std::string piece; !(piece = Received()).empty();) got += piece;
+  EXPECT_EQ(got, many);
+}
+
+// A wait for a key inside a batch sends what the batch held first.
+TEST_F(BatchedOutputTest, AWaitInsideABatchSendsWhatItHeld) {
+  std::string seen_while_waiting;
+  DoorIo& door = CountedDoor(false, [&] {
+    if (!seen_while_waiting.empty()) return;
+    seen_while_waiting = Received();
+    Type("\r");
+  });
+  DoorIo::OutputBatch batch(door);
+  door.WriteText(kBlack, kWhite, false, "Continue? ");
+  EXPECT_EQ(door.ReadKey().key.code, KeyCode::kEnter);
+  EXPECT_EQ(seen_while_waiting, "Continue? ");
 }
 
 TEST_F(DoorOutputTest, ReleaseResetsTheColourAndLetsTheLastBytesThrough) {

@@ -1,60 +1,36 @@
-// Test support for the Zmodem engine: an observer that records what it is
-// shown (and can ask for an abort), file contents that hold every byte
-// value, and our sender and receiver run against each other over a
-// socketpair, each on its own thread.
+// Test support for the Zmodem engine, on top of the shared transfer
+// fixture: file contents that also hold "@" CR pairs (the escaped CR case),
+// a line in memory for scripted input, and our sender and receiver run
+// against each other, each on its own thread.
 #pragma once
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/fd_line.hpp"
 #include "platform/protocol/zmodem.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "transfer_fixture.hpp"
 
 namespace ostrel::test {
 
-class RecordingObserver final : public TransferObserver {
- public:
-  void Show(const TransferStatus& status, bool first) override {
-    if (first) ++first_calls;
-    ++calls;
-    last = status;
-    if (status.bytes_done > max_bytes_done) max_bytes_done = status.bytes_done;
-  }
-  bool AbortRequested() override {
-    return abort_after_bytes >= 0 && last.bytes_done >= abort_after_bytes;
-  }
-
-  int first_calls = 0;
-  int calls = 0;
-  std::int64_t max_bytes_done = 0;
-  std::int64_t abort_after_bytes = -1;  // ask for an abort once this far
-  TransferStatus last;
-};
-
-// `size` bytes of seeded random data that, from 256 bytes on, holds every
-// byte value, and "@\r" pairs (the escaped CR case).
-inline ByteVec TestData(std::size_t size, unsigned seed = 1) {
-  ByteVec data(size);
-  std::mt19937 random(seed);
-  for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
-  for (std::size_t i = 0; i < size && i < 256; ++i) data[i] = static_cast<std::uint8_t>(i);
+// PatternedData with an "@" CR pair every 997 bytes from offset 300.
+inline ByteVec ZmodemTestData(std::size_t size, std::uint32_t seed = 1) {
+  ByteVec data = PatternedData(size, seed);
   for (std::size_t i = 300; i + 1 < size; i += 997) {
     data[i] = '@';
     data[i + 1] = '\r';
   }
   return data;
+}
+
+// Stops the transfer once this many bytes of a file are done.
+inline std::function<bool(const TransferStatus&)> AbortAfter(std::int64_t bytes) {
+  return [bytes](const TransferStatus& status) { return status.bytes_done >= bytes; };
 }
 
 // A line in memory: reads take what `input` holds (and time out at once
@@ -87,52 +63,21 @@ class MemoryLine final : public Line {
   bool carrier = true;
 };
 
-// Two connected lines on a socketpair.
-class LinePair {
- public:
-  LinePair() {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
-    a_fd_ = fds[0];
-    b_fd_ = fds[1];
-    a_ = std::make_unique<FdLine>(a_fd_, a_fd_, "a", clock_, 30'000);
-    b_ = std::make_unique<FdLine>(b_fd_, b_fd_, "b", clock_, 30'000);
-  }
-  LinePair(const LinePair&) = delete;
-  LinePair& operator=(const LinePair&) = delete;
-  ~LinePair() {
-    a_.reset();
-    b_.reset();
-    ::close(a_fd_);
-    ::close(b_fd_);
-  }
-  Line& a() { return *a_; }
-  Line& b() { return *b_; }
-  Clock& clock() { return clock_; }
-
- private:
-  SystemClock clock_;
-  int a_fd_ = -1;
-  int b_fd_ = -1;
-  std::unique_ptr<Line> a_;
-  std::unique_ptr<Line> b_;
-};
-
 struct PairResult {
   EngineResult sent;
   EngineResult received;
 };
 
-// Our sender on `send_line`, our receiver on `receive_line`, at once.
-inline PairResult RunPair(Line& send_line, Line& receive_line, Clock& clock,
-                          const EngineOptions& send_options, const EngineOptions& receive_options,
-                          RecordingObserver& send_observer,
-                          RecordingObserver& receive_observer) {
+// Our sender and our receiver at once on the two ends of `pair`.
+inline PairResult RunPair(EnginePair& pair, const EngineOptions& send_options,
+                          const EngineOptions& receive_options, StatusRecorder& send_observer,
+                          StatusRecorder& receive_observer) {
   PairResult result;
   std::thread receiver([&] {
-    result.received = ZmodemReceive(receive_line, clock, receive_options, receive_observer);
+    result.received =
+        ZmodemReceive(pair.receiver(), pair.clock(), receive_options, receive_observer);
   });
-  result.sent = ZmodemSend(send_line, clock, send_options, send_observer);
+  result.sent = ZmodemSend(pair.sender(), pair.clock(), send_options, send_observer);
   receiver.join();
   return result;
 }

@@ -1,11 +1,12 @@
 // Zmodem framing without a peer: golden headers, the link escape both
 // ways, damaged input, and the receiver's reading of file names.
+#include "platform/protocol/zmodem_frame.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/protocol/zmodem_frame.hpp"
 #include "platform/protocol/zmodem_input.hpp"
 #include "zmodem_fixture.hpp"
 
@@ -37,12 +38,15 @@ TEST(ZmodemFrameTest, HexHeadersMatchGoldenVectors) {
       {Header::WithPosition(kZfin, 0), "0800000000022d", false},
   };
   for (const Case& c : cases) {
-    ByteVec expected = Bytes("**\x18" "B" + c.digits + "\r\x8a");
+    ByteVec expected = Bytes(
+        "**\x18"
+        "B" +
+        c.digits + "\r\x8a");
     if (c.xon) expected.push_back(0x11);
     EXPECT_EQ(HexHeaderBytes(c.header), expected) << c.digits;
 
     MemoryLine line(expected);
-    RecordingObserver observer;
+    StatusRecorder observer;
     ZmodemInput input(line, observer);
     const HeaderRead read = input.ReadHeader(100);
     ASSERT_EQ(read.status, InputStatus::kOk) << c.digits;
@@ -67,7 +71,7 @@ TEST(ZmodemFrameTest, BinaryHeadersMatchGoldenVectorsAndReadBack) {
     const Header sent = Header::WithPosition(kZeof, 0x13181191);  // escaped bytes in it
     AppendBinaryHeader(sent, crc32, encoder, bytes);
     MemoryLine line(bytes);
-    RecordingObserver observer;
+    StatusRecorder observer;
     ZmodemInput input(line, observer);
     const HeaderRead read = input.ReadHeader(100);
     ASSERT_EQ(read.status, InputStatus::kOk);
@@ -83,7 +87,8 @@ TEST(ZmodemFrameTest, BinaryHeadersMatchGoldenVectorsAndReadBack) {
 TEST(ZmodemFrameTest, EscapingRoundTripsEveryByte) {
   ByteVec data;
   for (int i = 0; i < 512; ++i) data.push_back(static_cast<std::uint8_t>(i));
-  for (int byte : {0x40, 0x0D, 0x00, 0x0D, 0xC0, 0x8D}) data.push_back(static_cast<std::uint8_t>(byte));
+  for (int byte : {0x40, 0x0D, 0x00, 0x0D, 0xC0, 0x8D})
+    data.push_back(static_cast<std::uint8_t>(byte));
   for (bool escape_controls : {false, true}) {
     for (bool crc32 : {false, true}) {
       ZdleEncoder encoder(escape_controls);
@@ -105,7 +110,7 @@ TEST(ZmodemFrameTest, EscapingRoundTripsEveryByte) {
       }
 
       MemoryLine line(wire);
-      RecordingObserver observer;
+      StatusRecorder observer;
       ZmodemInput input(line, observer);
       if (escape_controls) input.SetDropControls(true);
       ByteVec got;
@@ -118,7 +123,7 @@ TEST(ZmodemFrameTest, EscapingRoundTripsEveryByte) {
 }
 
 TEST(ZmodemFrameTest, DamagedInputIsRefused) {
-  const ByteVec data = TestData(300);
+  const ByteVec data = ZmodemTestData(300);
   ZdleEncoder encoder;
   ByteVec good;
   AppendSubpacket(data, kZcrcg, true, encoder, good);
@@ -139,16 +144,23 @@ TEST(ZmodemFrameTest, DamagedInputIsRefused) {
       {"oversize subpacket", oversize, true, InputStatus::kGarbled},
       {"cut short", ByteVec(good.begin(), good.begin() + 50), true, InputStatus::kTimeout},
       {"five CANs in data", Bytes("ab\x18\x18\x18\x18\x18"), true, InputStatus::kCancelled},
-      {"upper-case hex header", Bytes("**\x18" "B0100000023BE50\r\n"), false, InputStatus::kGarbled},
-      {"hex header with a bad CRC", Bytes("**\x18" "B0100000023be51\r\n"), false,
-       InputStatus::kGarbled},
-      {"five CANs before a header", Bytes("xx\x18\x18\x18\x18\x18**\x18" "B00000000000000\r\n"),
+      {"upper-case hex header",
+       Bytes("**\x18"
+             "B0100000023BE50\r\n"),
+       false, InputStatus::kGarbled},
+      {"hex header with a bad CRC",
+       Bytes("**\x18"
+             "B0100000023be51\r\n"),
+       false, InputStatus::kGarbled},
+      {"five CANs before a header",
+       Bytes("xx\x18\x18\x18\x18\x18**\x18"
+             "B00000000000000\r\n"),
        false, InputStatus::kCancelled},
       {"ZPAD ZDLE and four CANs", Bytes("*\x18\x18\x18\x18\x18"), false, InputStatus::kCancelled},
   };
   for (const Case& c : cases) {
     MemoryLine line(c.bytes);
-    RecordingObserver observer;
+    StatusRecorder observer;
     ZmodemInput input(line, observer);
     ByteVec got;
     const InputStatus status =
@@ -160,9 +172,11 @@ TEST(ZmodemFrameTest, DamagedInputIsRefused) {
 // Garbage, four CANs (not a cancel), XONs and extra ZPADs before a header
 // are skipped; a lone LF may end a hex header.
 TEST(ZmodemFrameTest, HeaderIsFoundAfterNoise) {
-  ByteVec bytes = Bytes("rz\r\x18\x18\x18\x18 text\x11***\x18" "B0900000000a87c\n");
+  ByteVec bytes = Bytes(
+      "rz\r\x18\x18\x18\x18 text\x11***\x18"
+      "B0900000000a87c\n");
   MemoryLine line(bytes);
-  RecordingObserver observer;
+  StatusRecorder observer;
   ZmodemInput input(line, observer);
   const HeaderRead read = input.ReadHeader(100);
   ASSERT_EQ(read.status, InputStatus::kOk);
@@ -190,7 +204,10 @@ TEST(ZmodemFrameTest, ReceiveNameKeepsOnlyASafeFinalComponent) {
 }
 
 TEST(ZmodemFrameTest, FileInfoGivesNameAndLength) {
-  const std::string full("file.bin\0" "3000 15307242313 100644 0 1 3000\0", 42);
+  const std::string full(
+      "file.bin\0"
+      "3000 15307242313 100644 0 1 3000\0",
+      42);
   FileInfo info = ParseFileInfo(Bytes(full));
   EXPECT_EQ(info.name, "file.bin");
   EXPECT_EQ(info.size, 3000);

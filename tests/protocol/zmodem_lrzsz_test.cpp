@@ -20,7 +20,7 @@ std::vector<std::string> WriteFiles(const TempDir& dir, const std::vector<std::s
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const std::string path = dir / ("file" + std::to_string(i) + ".bin");
-    WriteBytes(path, TestData(sizes[i], static_cast<unsigned>(i + 1)));
+    WriteBytes(path, ZmodemTestData(sizes[i], static_cast<std::uint32_t>(i + 1)));
     paths.push_back(path);
   }
   return paths;
@@ -52,16 +52,17 @@ TEST(ZmodemLrzszTest, OurSenderToRz) {
   };
   for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
     for (const SendCase& c : cases) {
-      const std::string what = WireName(wire) + " " + c.rz_args.back() + " " +
-                               std::to_string(c.sizes.size()) + " files";
+      const std::string what =
+          WireName(wire) + " " + c.rz_args.back() + " " + std::to_string(c.sizes.size()) + " files";
       TempDir source;
       TempDir target;
       EngineOptions options;
       options.files = WriteFiles(source, c.sizes);
       PeerProcess rz(c.rz_args, target.Path(), wire);
-      RecordingObserver observer;
+      StatusRecorder observer;
       const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
-      EXPECT_EQ(result.status, ProtocolStatus::kOk) << what << ": " << ProtocolStatusText(result.status);
+      EXPECT_EQ(result.status, ProtocolStatus::kOk)
+          << what << ": " << ProtocolStatusText(result.status);
       EXPECT_EQ(result.files_done, options.files) << what;
       EXPECT_EQ(rz.Wait(), 0) << what;
       ExpectSameFiles(options.files, target, what);
@@ -77,19 +78,22 @@ struct ReceiveCase {
   std::vector<std::string> sz_options;
   std::vector<std::size_t> sizes;
   CheckType check;
+  int block_size = 1024;  // the longest subpacket
 };
 
 // sz to our receiver: the edge sizes as one batch, 1 MiB of random data,
-// with every control escaped (-e), with 8 KiB subpackets (-8), and with
-// CRC-16 only (-o).
+// with every control escaped (-e), with 8 KiB subpackets (-8), with CRC-16
+// only (-o), with a window (ZCRCQ answered by ZACK) and 2 KiB subpackets.
 TEST(ZmodemLrzszTest, SzToOurReceiver) {
   const std::vector<ReceiveCase> cases = {
       {{}, kEdgeSizes, CheckType::kCrc32},
       {{"-e"}, kEdgeSizes, CheckType::kCrc32},
       {{}, {1 << 20}, CheckType::kCrc32},
       {{"-e"}, {1 << 20}, CheckType::kCrc32},
-      {{"-8"}, {1 << 20}, CheckType::kCrc32},
+      {{"-8"}, {1 << 20}, CheckType::kCrc32, 8192},
       {{"-o"}, {70'000}, CheckType::kCrc16},
+      {{"-w", "4096"}, {200'000}, CheckType::kCrc32},
+      {{"-l", "2048"}, {200'000}, CheckType::kCrc32, 2048},
   };
   for (PeerWire wire : {PeerWire::kSocketPair, PeerWire::kPty}) {
     for (const ReceiveCase& c : cases) {
@@ -105,15 +109,55 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
       PeerProcess sz(argv, source.Path(), wire);
       EngineOptions options;
       options.receive_dir = target.Path();
-      RecordingObserver observer;
+      StatusRecorder observer;
       const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
-      EXPECT_EQ(result.status, ProtocolStatus::kOk) << what << ": " << ProtocolStatusText(result.status);
+      EXPECT_EQ(result.status, ProtocolStatus::kOk)
+          << what << ": " << ProtocolStatusText(result.status);
       EXPECT_EQ(result.files_done.size(), files.size()) << what;
       EXPECT_EQ(sz.Wait(), 0) << what;
       ExpectSameFiles(files, target, what);
       EXPECT_EQ(observer.last.check_type, c.check) << what;
+      if (c.sizes.size() == 1) {
+        EXPECT_EQ(observer.last.block_size, c.block_size) << what;
+      }
     }
   }
+}
+
+// A file that rz refuses (it has one of that name) is not reported as sent,
+// and the transfer fails; the rest of the batch still goes.
+TEST(ZmodemLrzszTest, FileRefusedByRzFailsTheTransfer) {
+  TempDir source;
+  TempDir target;
+  EngineOptions options;
+  options.files = WriteFiles(source, {5000, 6000});
+  WriteBytes(target / "file0.bin", ByteVec(10, 'x'));
+  PeerProcess rz({"rz"}, target.Path(), PeerWire::kSocketPair);
+  StatusRecorder observer;
+  const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
+  EXPECT_EQ(result.status, ProtocolStatus::kProtocolError);
+  EXPECT_EQ(result.files_done, std::vector<std::string>{options.files[1]});
+  EXPECT_EQ(rz.Wait(), 0);
+  EXPECT_EQ(ReadBytes(target / "file0.bin"), ByteVec(10, 'x'));
+  EXPECT_TRUE(ReadBytes(target / "file1.bin") == ReadBytes(options.files[1]));
+}
+
+// sz -f sends the full path: only its final component is used, inside the
+// receive directory.
+TEST(ZmodemLrzszTest, PathFromSzKeepsOnlyTheName) {
+  TempDir source;
+  TempDir target;
+  const std::string path = source.Write("deep/er/name.rep", "reply packet");
+  PeerProcess sz({"sz", "-q", "-f", path}, source.Path(), PeerWire::kSocketPair);
+  EngineOptions options;
+  options.receive_dir = target.Path();
+  StatusRecorder observer;
+  const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
+  EXPECT_EQ(result.status, ProtocolStatus::kOk);
+  EXPECT_EQ(sz.Wait(), 0);
+  EXPECT_EQ(target.Names(), std::vector<std::string>{"name.rep"});
+  EXPECT_EQ(ReadFile(target / "name.rep"), "reply packet");
+  EXPECT_EQ(observer.last.file_name, "name.rep");
 }
 
 // sz -r offers resume: the receiver keeps the partial file it has and asks
@@ -121,14 +165,14 @@ TEST(ZmodemLrzszTest, SzToOurReceiver) {
 TEST(ZmodemLrzszTest, SzResumesAPartialFile) {
   TempDir source;
   TempDir target;
-  const ByteVec data = TestData(300'000);
+  const ByteVec data = ZmodemTestData(300'000);
   const std::string path = source / "packet.qwk";
   WriteBytes(path, data);
   WriteBytes(target / "packet.qwk", ByteVec(data.begin(), data.begin() + 123'457));
   PeerProcess sz({"sz", "-q", "-r", path}, source.Path(), PeerWire::kSocketPair);
   EngineOptions options;
   options.receive_dir = target.Path();
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemReceive(sz.line(), sz.clock(), options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kOk);
   EXPECT_EQ(sz.Wait(), 0);
@@ -145,7 +189,7 @@ TEST(ZmodemLrzszTest, OurSenderRecoversFromRzErrors) {
   EngineOptions options;
   options.files = WriteFiles(source, {200'000});
   PeerProcess rz({"rz", "--errors", "50000"}, target.Path(), PeerWire::kSocketPair);
-  RecordingObserver observer;
+  StatusRecorder observer;
   const EngineResult result = ZmodemSend(rz.line(), rz.clock(), options, observer);
   EXPECT_EQ(result.status, ProtocolStatus::kOk) << ProtocolStatusText(result.status);
   EXPECT_EQ(rz.Wait(), 0);

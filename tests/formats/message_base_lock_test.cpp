@@ -1,0 +1,67 @@
+// A writer that cannot have the base's lock writes nothing: another node
+// holds byte 407 of MSGINFO.BBS for longer than the 150 retries, and the
+// append gives up with kLockBusy instead of writing unlocked (which would
+// hand out a message number twice). The retries wait real time even when
+// the door's pauses are scaled to nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "formats/message_base.hpp"
+#include "msg_base_fixture.hpp"
+#include "platform/region_lock.hpp"
+
+namespace ostrel {
+namespace {
+
+using test::MsgBaseDir;
+using test::PostedHeader;
+
+// The machine's clock with the door's pauses scaled to nothing.
+SystemClock UnpausedClock() {
+  const char* old = std::getenv("OSTREL_PAUSE_SCALE");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("OSTREL_PAUSE_SCALE", "0", 1);
+  SystemClock clock;
+  if (old != nullptr) {
+    ::setenv("OSTREL_PAUSE_SCALE", saved.c_str(), 1);
+  } else {
+    ::unsetenv("OSTREL_PAUSE_SCALE");
+  }
+  return clock;
+}
+
+TEST(MessageBaseLock, AppendWritesNothingWhileAnotherHoldsTheLock) {
+  MsgBaseDir base;
+  SystemClock clock = UnpausedClock();
+  MessageBase writer(base.Path(), clock);
+  writer.SetLockingAvailable(true);
+
+  // The other node: a lock of its own open of MSGINFO.BBS (an OFD lock, so
+  // it is a different holder even within this process).
+  RegionLock other;
+  ASSERT_EQ(other.Open(base.File("MSGINFO.BBS")), 0);
+  ASSERT_EQ(other.Lock(clock, 0), 0);
+
+  const std::string info_before = base.Read("MSGINFO.BBS");
+  const std::int64_t start = clock.MonotonicMs();
+  const AppendResult result = writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Hi"), "text");
+  const std::int64_t waited = clock.MonotonicMs() - start;
+
+  EXPECT_EQ(result.status, AppendStatus::kLockBusy);
+  EXPECT_GE(waited, 14000) << "the 150 retries of 100 ms are waited in real time";
+  EXPECT_EQ(base.Read("MSGINFO.BBS"), info_before);
+  for (const char* name : {"MSGIDX.BBS", "MSGTOIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"}) {
+    EXPECT_EQ(base.Read(name), "") << name;
+  }
+
+  // Once the other node lets go, the same writer posts as number 1.
+  ASSERT_EQ(other.Unlock(clock, 0), 0);
+  const AppendResult later = writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Hi"), "text");
+  EXPECT_EQ(later.status, AppendStatus::kAppended);
+  EXPECT_EQ(later.msg_num, 1);
+}
+
+}  // namespace
+}  // namespace ostrel
