@@ -595,7 +595,9 @@ TEST(RemoteDownloadTest, DeliveredPacketCommitsPointersAndLogsBothLines) {
   for (int i = 0; i < 60 && board.Log().empty(); ++i) (void)run.WaitForTranscript("\x01", 500);
   ASSERT_FALSE(board.Log().empty()) << run.ScreenDump();
   run.Send("\r");  // "<Press Enter>"
-  ASSERT_TRUE(run.WaitForTranscript(kPrompt)) << run.ScreenDump();
+  // Back at the menu (its third prompt): the commit and the clean-up are
+  // done, so the board's files can be read without racing the door.
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 3, 30'000)) << run.ScreenDump();
   EXPECT_TRUE(board.WorkFiles().empty());
 
   // The packet as the caller got it.

@@ -4,6 +4,7 @@
 // DSZ-style wrapper that writes the DSZ log).
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,12 @@ void WriteReplyPacket(const TransferBoard& board) {
 }
 
 // Uploads the packet with `caller_program` once the door asks for it and
-// checks that both replies were posted.
-void UploadAndCheck(const TransferBoard& board, const std::vector<std::string>& caller_program) {
+// checks that both replies were posted. `over_and_out`: the caller's side
+// sends sz's closing "OO" once more, for an rz on the door's side of the
+// pty (sz's own copy can be lost when it flushes its output on exit, and rz
+// then waits half a minute for it).
+void UploadAndCheck(const TransferBoard& board, const std::vector<std::string>& caller_program,
+                    bool over_and_out = false) {
   const std::uint16_t posted = board.Exit().MsgsPosted();
   const std::size_t headers = board.HeaderCount();
   DoorRun run(board.Run());
@@ -127,6 +132,7 @@ void UploadAndCheck(const TransferBoard& board, const std::vector<std::string>& 
   run.Send("U");
   ASSERT_TRUE(run.WaitForTranscript("Start your upload NOW!")) << run.ScreenDump();
   EXPECT_EQ(run.RunCallerProgram(caller_program, board.caller.Path()), 0) << run.ConsoleOut();
+  if (over_and_out) run.Send("OO");
   ASSERT_TRUE(run.WaitForScreen("2 normal messages were received.", 30000))
       << run.ScreenDump() << run.ConsoleOut();
   ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
@@ -157,8 +163,62 @@ TEST(TransferEndToEnd, ReplyPacketUploadedByAnExternalDszStyleProgram) {
   board.SetExternalProtocol("RZDSZ", "#F", "#F");
   board.SetProtocolDigit(kFirstExternalDigit);
   WriteReplyPacket(board);
-  UploadAndCheck(board, {"sz", "-q", "OSTDEMO.REP"});
+  UploadAndCheck(board, {"sz", "-q", "OSTDEMO.REP"}, true);
   EXPECT_FALSE(fs::exists(board.drive / "DSZ.LOG"));
+}
+
+// A caller who hangs up in the middle of a built-in transfer ends the
+// program with exit code 1; the work directory goes with it.
+TEST(TransferEndToEnd, HangUpDuringAZmodemUploadEndsTheProgram) {
+  TransferBoard board;
+  board.SetProtocolDigit(kZmodemDigit);
+  {
+    std::ofstream big(board.caller / "OSTDEMO.REP", std::ios::binary);
+    const std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i) big << chunk;
+  }
+  DoorRun run(board.Run());
+  ToMenu(run);
+  run.Send("U");
+  ASSERT_TRUE(run.WaitForTranscript("Start your upload NOW!")) << run.ScreenDump();
+  // The caller's program is cut off a moment into the file, then the line.
+  (void)run.RunCallerProgram({"timeout", "-s", "KILL", "0.5", "sz", "-q", "OSTDEMO.REP"},
+                             board.caller.Path());
+  run.HangUp();
+  EXPECT_EQ(run.Wait(30000), 1) << run.ConsoleOut();
+  EXPECT_NE(run.ConsoleOut().find("Carrier Lost..."), std::string::npos) << run.ConsoleOut();
+  for (const auto& entry : fs::directory_iterator(board.drive.Path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("000")) << entry.path();
+  }
+}
+
+// Esc on the sysop's keyboard stops a built-in transfer: the caller's
+// program is cancelled and the upload reports the failure.
+TEST(TransferEndToEnd, SysopEscStopsABuiltInTransfer) {
+  TransferBoard board;
+  board.SetProtocolDigit(kZmodemDigit);
+  WriteReplyPacket(board);
+  const std::size_t headers = board.HeaderCount();
+  DoorRun run(board.Run());
+  ToMenu(run);
+  run.Send("U");
+  ASSERT_TRUE(run.WaitForTranscript("Start your upload NOW!")) << run.ScreenDump();
+  // A lone ESC is told from the start of a key sequence by the pause after
+  // it: the caller's program starts once that pause is over.
+  run.SendLocal("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The door has cancelled before the caller's program began: it finds
+  // nobody to send to (a packet this small would be through in a moment),
+  // and what the door says meanwhile ("Transfer aborted!", "<Press
+  // Enter>") is read by it, not shown.
+  EXPECT_NE(run.RunCallerProgram({"timeout", "3", "sz", "-q", "OSTDEMO.REP"},
+                                 board.caller.Path()),
+            0);
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+  run.Send("Q");
+  EXPECT_EQ(run.Wait(), 0) << run.ConsoleOut();
+  EXPECT_EQ(board.HeaderCount(), headers);
 }
 
 }  // namespace
