@@ -89,17 +89,29 @@ class DoorRun {
     if (keyboard_ >= 0) [[maybe_unused]] auto n = ::write(keyboard_, keys.data(), keys.size());
   }
   // Runs a program on the caller's side of the line, as the caller's
-  // terminal program runs lrzsz: the pty is its standard input and output,
-  // `dir` its working directory. The door's console is collected
-  // meanwhile; the caller's screen is not read (the program owns the line).
-  // Gives its exit code, -1 when it had to be killed after `timeout_ms`.
+  // terminal program runs lrzsz, in `dir`. The program talks through pipes
+  // that this harness relays to the pty, as a modem sits between the
+  // caller and the board: lrzsz drains and flushes its line on the way
+  // out, and on the pty itself that flush throws away its last bytes (the
+  // "OO" after a session) before the door's side has read them. What the
+  // door sent that the program did not read goes to the caller's screen.
+  // The door's console is collected meanwhile. Gives the exit code, -1
+  // when the program had to be killed after `timeout_ms`.
   int RunCallerProgram(const std::vector<std::string>& argv, const std::string& dir,
                        int timeout_ms = 60000) {
     if (master_ < 0) return -1;
+    int down[2];  // door -> program
+    int up[2];    // program -> door
+    if (::pipe2(down, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(up, O_CLOEXEC) != 0) {
+      ::close(down[0]);
+      ::close(down[1]);
+      return -1;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
-      ::dup2(master_, STDIN_FILENO);
-      ::dup2(master_, STDOUT_FILENO);
+      ::dup2(down[0], STDIN_FILENO);
+      ::dup2(up[1], STDOUT_FILENO);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDERR_FILENO);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -109,20 +121,83 @@ class DoorRun {
       ::execvp(args[0], args.data());
       ::_exit(127);
     }
-    if (child < 0) return -1;
+    // down[0] stays open here: what the program left unread is read back.
+    ::close(up[1]);
+    int unread = down[0];
+    int to_program = down[1];
+    int from_program = up[0];
+    ::fcntl(to_program, F_SETFL, O_NONBLOCK);
+    const auto close_all = [&] {
+      CloseFd(unread);
+      CloseFd(to_program);
+      CloseFd(from_program);
+    };
+    if (child < 0) {
+      close_all();
+      return -1;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      int status = 0;
-      if (::waitpid(child, &status, WNOHANG) == child) {
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
+    std::string for_door;     // from the program, not yet written to the pty
+    std::string for_program;  // from the door, not yet written to the program
+    std::optional<int> exit_code;
+    bool door_gone = false;  // the pty reads as an error once the door's side is closed
+    char buf[4096];
+    // Until the program has ended and all it sent has reached the door.
+    while (!exit_code || from_program >= 0 || (!for_door.empty() && !door_gone)) {
       if (std::chrono::steady_clock::now() >= deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        if (!exit_code) {
+          ::kill(child, SIGKILL);
+          ::waitpid(child, nullptr, 0);
+        }
+        close_all();
         return -1;
       }
-      PumpConsole(20);
+      int status = 0;
+      if (!exit_code && ::waitpid(child, &status, WNOHANG) == child) {
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      // The door is read only while the program may still take it.
+      const bool read_door = !exit_code && !door_gone && for_program.empty();
+      pollfd fds[3] = {
+          {from_program, POLLIN, 0},
+          {door_gone ? -1 : master_,
+           static_cast<short>((read_door ? POLLIN : 0) | (for_door.empty() ? 0 : POLLOUT)), 0},
+          {for_program.empty() || exit_code ? -1 : to_program, POLLOUT, 0}};
+      if (::poll(fds, 3, 10) > 0) {
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+          const ssize_t n = ::read(from_program, buf, sizeof buf);
+          if (n > 0) for_door.append(buf, static_cast<std::size_t>(n));
+          else CloseFd(from_program);
+        }
+        if (fds[1].revents & POLLIN) {
+          const ssize_t n = ::read(master_, buf, sizeof buf);
+          if (n > 0) for_program.append(buf, static_cast<std::size_t>(n));
+          else door_gone = true;
+        } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+          door_gone = true;
+        }
+        if (fds[1].revents & POLLOUT) {
+          const ssize_t n = ::write(master_, for_door.data(), for_door.size());
+          if (n > 0) for_door.erase(0, static_cast<std::size_t>(n));
+        }
+        if (fds[2].revents & POLLOUT) {
+          const ssize_t n = ::write(to_program, for_program.data(), for_program.size());
+          if (n > 0) for_program.erase(0, static_cast<std::size_t>(n));
+        }
+      }
+      PumpConsole(0);
     }
+    // The door's output the program never read reaches the caller's screen.
+    CloseFd(to_program);
+    std::string left;
+    for (ssize_t n; (n = ::read(unread, buf, sizeof buf)) > 0;) {
+      left.append(buf, static_cast<std::size_t>(n));
+    }
+    left += for_program;
+    close_all();
+    transcript_.append(left);
+    parser_.Feed(left);
+    return *exit_code;
   }
 
   // The caller's end of the pty, for a program that talks to the door in

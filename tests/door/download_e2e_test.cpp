@@ -540,7 +540,9 @@ int RunAtCallersEnd(std::vector<std::string> argv, int caller_fd, const std::str
   const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
-  for (int i = 0; i < 600; ++i) {
+  // Generous: rz waits up to 30 s for the sender's closing "OO", which
+  // the door's side may have flushed off the pty on its way out.
+  for (int i = 0; i < 2400; ++i) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::usleep(50 * 1000);
