@@ -673,12 +673,15 @@ int RunBridgedAtCallersEnd(std::vector<std::string> argv, int caller_fd, const s
     return -1;
   }
   // Copies what one side has to the other; false at its end.
-  const auto copy = [](int from, int to) {
+  // Writes to the socket never raise SIGPIPE once the program has gone.
+  const auto copy = [&](int from, int to) {
     char buffer[16384];
     const ssize_t n = ::read(from, buffer, sizeof buffer);
     if (n <= 0) return false;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      const std::size_t left = static_cast<std::size_t>(n - done);
+      const ssize_t w = to == pair[0] ? ::send(to, buffer + done, left, MSG_NOSIGNAL)
+                                      : ::write(to, buffer + done, left);
       if (w <= 0) return false;
       done += w;
     }
@@ -686,11 +689,13 @@ int RunBridgedAtCallersEnd(std::vector<std::string> argv, int caller_fd, const s
   };
   int exit_code = -1;
   bool ended = false;
+  bool open_to_program = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{caller_fd, POLLIN, 0}, {pair[0], POLLIN, 0}};
+    // Once the program has closed its socket, only its end is waited for.
+    pollfd fds[2] = {{open_to_program ? caller_fd : -1, POLLIN, 0}, {pair[0], POLLIN, 0}};
     if (::poll(fds, 2, 50) > 0) {
-      if ((fds[0].revents & POLLIN) != 0 && !copy(caller_fd, pair[0])) break;
+      if ((fds[0].revents & POLLIN) != 0 && !copy(caller_fd, pair[0])) open_to_program = false;
       if ((fds[1].revents & (POLLIN | POLLHUP)) != 0 && !copy(pair[0], caller_fd)) {
         // The program closed its end: what it wrote last is through.
       }
