@@ -27,16 +27,17 @@ void CreateIfMissing(const std::string& path) {
   ::close(fd);
 }
 
-// A base file opened for one append in append mode: the kernel places the
+// A base file open for appends: in append mode the kernel places each
 // write at the end atomically, whoever else is appending, in fewer calls
-// than a RecordFile append (which opens a second descriptor each time). A
+// than a RecordFile append (which opens a second descriptor each time).
+// MSGINFO.BBS is opened without append mode and read and written at 0. A
 // damaged file with a partial record at its end is left to RecordFile's
 // append, which writes over the partial tail.
-class AppendFile {
+class BaseFile {
  public:
-  AppendFile(std::string path, std::size_t record_size)
+  BaseFile(std::string path, std::size_t record_size, bool append)
       : path_(std::move(path)), record_size_(static_cast<std::int64_t>(record_size)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), (append ? O_WRONLY | O_APPEND : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) throw RunTimeError(ErrnoToDos(errno));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
@@ -44,20 +45,54 @@ class AppendFile {
       ::close(fd_);
       throw RunTimeError(ErrnoToDos(error));
     }
-    size_ = static_cast<std::int64_t>(st.st_size);
+    Take(st);
   }
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-  ~AppendFile() { ::close(fd_); }
+  BaseFile(const BaseFile&) = delete;
+  BaseFile& operator=(const BaseFile&) = delete;
+  ~BaseFile() { ::close(fd_); }
+
+  // Whether the descriptor is still the file its name leads to; the size is
+  // brought up to date on the way.
+  bool StillCurrent() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) return false;
+    Take(st);
+    return true;
+  }
 
   [[nodiscard]] std::int64_t RecordCount() const { return size_ / record_size_; }
+
+  void ReadFront(std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                                static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw RunTimeError(ErrnoToDos(errno));
+      if (n == 0) throw RunTimeError(kIoReadPastEof);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void WriteFront(std::span<const std::uint8_t> data) const {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw RunTimeError(kIoDiskWrite);
+      done += static_cast<std::size_t>(n);
+    }
+  }
 
   // Returns the record number the data landed at.
   std::int64_t Append(std::span<const std::uint8_t> data) {
     if (size_ % record_size_ != 0) {
       RecordFile file;
       file.Open(path_, static_cast<std::size_t>(record_size_), OpenMode::kReadWrite);
-      return file.Append(data);
+      const std::int64_t record = file.Append(data);
+      size_ = (record * record_size_) + static_cast<std::int64_t>(data.size());
+      return record;
     }
     std::size_t done = 0;
     while (done < data.size()) {
@@ -68,14 +103,22 @@ class AppendFile {
     }
     const off_t end = ::lseek(fd_, 0, SEEK_CUR);
     if (end < 0) throw RunTimeError(kCritSeekError);
-    return (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(data.size())) /
-           record_size_;
+    size_ = static_cast<std::int64_t>(end);
+    return (size_ - static_cast<std::int64_t>(data.size())) / record_size_;
   }
 
  private:
+  void Take(const struct stat& st) {
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    size_ = static_cast<std::int64_t>(st.st_size);
+  }
+
   std::string path_;
   std::int64_t record_size_;
   std::int64_t size_ = 0;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
   int fd_ = -1;
 };
 
@@ -250,8 +293,39 @@ bool MessageBase::Lock::Held() const { return region_ && region_->Held(); }
 
 // ------------------------------------------------------------ MessageBase
 
+// The five files an append writes, opened in the order they are first
+// needed.
+struct MessageBase::AppendFiles {
+  explicit AppendFiles(const MessageBase& base)
+      : info(base.FilePath(kMsgInfoFile), MsgInfoRecord::kSize, false),
+        txt(base.FilePath(kMsgTxtFile), MsgTxtRecord::kSize, true),
+        hdr(base.FilePath(kMsgHdrFile), MsgHdrRecord::kSize, true),
+        to(base.FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize, true),
+        idx(base.FilePath(kMsgIdxFile), MsgIdxRecord::kSize, true) {}
+
+  bool StillCurrent() {
+    return info.StillCurrent() && txt.StillCurrent() && hdr.StillCurrent() &&
+           to.StillCurrent() && idx.StillCurrent();
+  }
+
+  BaseFile info;
+  BaseFile txt;
+  BaseFile hdr;
+  BaseFile to;
+  BaseFile idx;
+};
+
 MessageBase::MessageBase(std::string host_dir, Clock& clock)
     : dir_(std::move(host_dir)), clock_(clock) {}
+
+MessageBase::~MessageBase() = default;
+
+MessageBase::FileHold::FileHold(const MessageBase& base) : base_(base) { base_.holding_ = true; }
+
+MessageBase::FileHold::~FileHold() {
+  base_.holding_ = false;
+  base_.held_.reset();
+}
 
 bool MessageBase::RunLockTest() {
   RegionLock test;
@@ -432,13 +506,22 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
     return result;
   }
 
-  RecordFile info_file;
-  info_file.Open(FilePath(kMsgInfoFile), MsgInfoRecord::kSize, OpenMode::kReadWrite);
-  MsgInfoRecord info;
-  info_file.Read(info.span());
+  // Files held from the last append are used when they are still the
+  // files of their names; otherwise they are opened (again) now.
+  std::unique_ptr<AppendFiles> own;
+  AppendFiles* files = nullptr;
+  if (holding_ && held_ && held_->StillCurrent()) {
+    files = held_.get();
+  } else {
+    held_.reset();
+    own = std::make_unique<AppendFiles>(*this);
+    files = own.get();
+    if (holding_) held_ = std::move(own);
+  }
 
-  AppendFile txt_file(FilePath(kMsgTxtFile), MsgTxtRecord::kSize);
-  std::int64_t txt_count = txt_file.RecordCount();
+  MsgInfoRecord info;
+  files->info.ReadFront(info.span());
+  const std::int64_t txt_count = files->txt.RecordCount();
 
   // A number above 32767 would read as a deleted message, and a text that
   // starts beyond record 65535 cannot be pointed at: the base is full.
@@ -459,7 +542,7 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
     for (const MsgTxtRecord& record : text) {
       data.insert(data.end(), record.bytes.begin(), record.bytes.end());
     }
-    start = txt_file.Append(data);
+    start = files->txt.Append(data);
     if (start > 0xFFFF) return result;
   }
 
@@ -471,22 +554,19 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   header.SetCost(0);
   header.SetNetAttr(0);
 
-  const std::int64_t header_record =
-      AppendFile(FilePath(kMsgHdrFile), MsgHdrRecord::kSize).Append(header.span());
+  const std::int64_t header_record = files->hdr.Append(header.span());
 
-  info_file.Seek(0);
-  info_file.Write(info.span());
-  info_file.Close();
+  files->info.WriteFront(info.span());
 
   // The addressee goes to MSGTOIDX.BBS byte for byte as the header holds it.
   MsgToIdxRecord to;
   std::copy_n(header.bytes.begin() + 42, MsgToIdxRecord::kSize, to.bytes.begin());
-  (void)AppendFile(FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize).Append(to.span());
+  (void)files->to.Append(to.span());
 
   MsgIdxRecord entry;
   entry.SetMsgNum(static_cast<std::int16_t>(msg_num));
   entry.SetBoard(static_cast<std::uint8_t>(board));
-  (void)AppendFile(FilePath(kMsgIdxFile), MsgIdxRecord::kSize).Append(entry.span());
+  (void)files->idx.Append(entry.span());
 
   result.status = AppendStatus::kAppended;
   result.msg_num = static_cast<std::int16_t>(msg_num);

@@ -139,6 +139,26 @@ class MessageBase {
   using IndexVisitor = std::function<bool(std::int64_t position, const MsgIdxRecord& entry)>;
 
   MessageBase(std::string host_dir, Clock& clock);
+  MessageBase(const MessageBase&) = delete;
+  MessageBase& operator=(const MessageBase&) = delete;
+  ~MessageBase();
+
+  // While a FileHold lives, appends keep MSGINFO.BBS, MSGTXT.BBS,
+  // MSGHDR.BBS, MSGTOIDX.BBS and MSGIDX.BBS open from one message to the
+  // next (a packet of replies then costs a few calls per message). Each
+  // append still takes the lock first and, under it, makes sure every held
+  // descriptor is still the file of its name; a file another program has
+  // replaced meanwhile is opened again. The files close when it goes.
+  class FileHold {
+   public:
+    explicit FileHold(const MessageBase& base);
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    ~FileHold();
+
+   private:
+    const MessageBase& base_;
+  };
 
   [[nodiscard]] const std::string& Directory() const { return dir_; }
   [[nodiscard]] std::string FilePath(std::string_view name) const {
@@ -241,9 +261,12 @@ class MessageBase {
   void AppendMailWord(MailKind kind, std::int64_t header_record) const;
 
  private:
+  struct AppendFiles;
   std::string dir_;
   Clock& clock_;
   bool locking_available_ = false;
+  mutable bool holding_ = false;
+  mutable std::unique_ptr<AppendFiles> held_;
 };
 
 }  // namespace ostrel

@@ -267,11 +267,15 @@ int Run(const BenchOptions& bench) {
 
     RestoreBase(pristine, base);
     start = BenchClock::now();
-    session.reply_packet = {};  // as each packet begins
-    const ReplyWalkResult result =
-        WalkReplies(replies_file, [&](const QwkReply& reply, ReplyCounts& counts) {
-          TakeReply(session, reply.header, reply.text, counts);
-        });
+    ReplyWalkResult result;
+    {
+      // As each packet begins in ProcessReplyPacket.
+      session.reply_packet = {};
+      const MessageBase::FileHold hold(*session.message_base);
+      result = WalkReplies(replies_file, [&](const QwkReply& reply, ReplyCounts& counts) {
+        TakeReply(session, reply.header, reply.text, counts);
+      });
+    }
     walk.push_back(MsSince(start));
     if (result.counts.normal != bench.replies) {
       throw std::runtime_error(fmt::format("{} of {} replies were posted", result.counts.normal,

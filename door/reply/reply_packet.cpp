@@ -198,10 +198,14 @@ void ProcessReplyPacket(Session& session) {
 
   io.NewLine();
   session.reply_packet = {};
-  const ReplyWalkResult walk = WalkReplies(
-      replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
-        TakeReply(session, reply.header, reply.text, counts);
-      });
+  ReplyWalkResult walk;
+  {
+    // The base's files stay open from one reply to the next.
+    const MessageBase::FileHold hold(*session.message_base);
+    walk = WalkReplies(replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
+      TakeReply(session, reply.header, reply.text, counts);
+    });
+  }
   if (walk.damaged_block != 0) {
     io.NewLine();
     io.WriteLine(kBlack, kLightRed, false,

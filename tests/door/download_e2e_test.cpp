@@ -10,12 +10,15 @@
 // Received marks and pointers are checked on the message base's own bytes:
 // an abandoned packet leaves MSGHDR.BBS and LASTREAD.BBS exactly as they
 // were.
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -641,6 +644,134 @@ TEST(RemoteDownloadTest, DeliveredPacketCommitsPointersAndLogsBothLines) {
   run.Send("\rG");
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_TRUE(board.Headers() == marked);
+}
+
+
+// A protocol program at the caller's end with a socket between it and the
+// line, the way a terminal program relays a transfer: lrzsz sits on a
+// socket and the bytes are pumped to and from the pty until it ends. Its
+// exit code, -1 when it had to be killed.
+int RunBridgedAtCallersEnd(std::vector<std::string> argv, int caller_fd, const std::string& dir) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+  ::posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+  ::posix_spawn_file_actions_addclose(&actions, pair[0]);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(pair[1]);
+  if (spawned != 0) {
+    ::close(pair[0]);
+    return -1;
+  }
+  // Copies what one side has to the other; false at its end.
+  const auto copy = [](int from, int to) {
+    char buffer[16384];
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      if (w <= 0) return false;
+      done += w;
+    }
+    return true;
+  };
+  int exit_code = -1;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{caller_fd, POLLIN, 0}, {pair[0], POLLIN, 0}};
+    if (::poll(fds, 2, 50) > 0) {
+      if ((fds[0].revents & POLLIN) != 0 && !copy(caller_fd, pair[0])) break;
+      if ((fds[1].revents & (POLLIN | POLLHUP)) != 0 && !copy(pair[0], caller_fd)) {
+        // The program closed its end: what it wrote last is through.
+      }
+    }
+    int status = 0;
+    if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      // Its last words still on the socket go to the line.
+      pollfd rest{pair[0], POLLIN, 0};
+      while (::poll(&rest, 1, 100) > 0 && copy(pair[0], caller_fd)) {
+      }
+      break;
+    }
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ::close(pair[0]);
+  return exit_code;
+}
+
+// The packet and a flagged file by each built-in batch protocol, with
+// lrzsz receiving at the caller's end: the files arrive whole and the
+// download is committed.
+TEST(RemoteDownloadTest, BuiltInZmodemAndYmodemDeliverThePacketAndAFlaggedFile) {
+  struct Case {
+    char digit;  // position in the demo board's offered list
+    std::vector<std::string> receiver;
+  };
+  for (const Case& c : {Case{'5', {"rz", "-q", "-y"}}, Case{'3', {"rb", "-q", "-y"}}}) {
+    SCOPED_TRACE(std::string(1, c.digit));
+    DownloadBoard board(true);
+    board.EditCaller([&](DoorUser& user) { user.SetProtocol(c.digit); });
+    DoorRun run(board.Run());
+    ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
+    run.Send("\r");
+    ASSERT_TRUE(run.WaitForScreen(kPrompt)) << run.ScreenDump();
+    run.Send("F");
+    ASSERT_TRUE(run.WaitForTranscript("Enter to Quit")) << run.ScreenDump();
+    run.Send("1\r");
+    ASSERT_TRUE(run.WaitForTranscript("(F)lag (U)nflag? ")) << run.ScreenDump();
+    run.Send("F");
+    ASSERT_TRUE(run.WaitForTranscript("Enter File Name to Flag:")) << run.ScreenDump();
+    run.Send("pkz204g.exe\r");
+    ASSERT_TRUE(run.WaitForTranscriptCount("(F)lag (U)nflag? ", 2)) << run.ScreenDump();
+    run.Send("n");
+    ASSERT_TRUE(run.WaitForTranscriptCount("Enter to Quit", 2)) << run.ScreenDump();
+    run.Send("0\r");
+    ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+    run.Send("D");
+    ASSERT_TRUE(run.WaitForScreen(kChoice)) << run.ScreenDump();
+    run.Send("C");
+    ASSERT_TRUE(run.WaitForTranscript("Start your download NOW!")) << run.ScreenDump();
+    TempDir received;
+    EXPECT_EQ(RunBridgedAtCallersEnd(c.receiver, run.CallerFd(), received.Path()), 0)
+        << run.ConsoleOut();
+    for (int i = 0; i < 60 && board.Log().empty(); ++i) (void)run.WaitForTranscript("\x01", 500);
+    ASSERT_FALSE(board.Log().empty()) << run.ScreenDump() << run.ConsoleOut();
+    run.Send("\r");  // "<Press Enter>"
+    ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 3, 30'000)) << run.ScreenDump();
+
+    TempDir unpacked;
+    const std::string dir = Unpack(received / "OSTDEMO.QWK", 1, unpacked);
+    const std::vector<PacketMessage> taken = PacketMessages(ReadFile(dir + "/MESSAGES.DAT"));
+    ASSERT_FALSE(taken.empty());
+    std::string flagged;
+    for (const auto& entry : fs::recursive_directory_iterator(board / "FILES")) {
+      if (entry.path().filename().string() == "PKZ204G.EXE") flagged = entry.path().string();
+    }
+    ASSERT_FALSE(flagged.empty());
+    EXPECT_TRUE(ReadFile(received / "PKZ204G.EXE") == ReadFile(flagged));
+    const std::string pointers = board.Pointers();
+    for (const PacketMessage& m : taken) {
+      EXPECT_GE(board.PointerOf(pointers, m.conference), m.number);
+    }
+    EXPECT_EQ(Word(board.ExitInfoBytes(), ExitInfo::kDownloads), 7 + 1);
+    run.Send("G");
+    EXPECT_EQ(run.Wait(), 0);
+  }
 }
 
 }  // namespace

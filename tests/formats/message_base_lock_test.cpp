@@ -2,13 +2,17 @@
 // holds byte 407 of MSGINFO.BBS for longer than the 150 retries, and the
 // append gives up with kLockBusy instead of writing unlocked (which would
 // hand out a message number twice). The retries wait real time even when
-// the door's pauses are scaled to nothing.
+// the door's pauses are scaled to nothing. Files held open over a packet
+// follow a file replaced meanwhile.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "formats/message_base.hpp"
+#include "formats/msg_consistency.hpp"
 #include "msg_base_fixture.hpp"
 #include "platform/region_lock.hpp"
 
@@ -61,6 +65,25 @@ TEST(MessageBaseLock, AppendWritesNothingWhileAnotherHoldsTheLock) {
   const AppendResult later = writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Hi"), "text");
   EXPECT_EQ(later.status, AppendStatus::kAppended);
   EXPECT_EQ(later.msg_num, 1);
+}
+
+// Files held open over a packet follow a file that another program put in
+// place of the old one meanwhile: the next append goes to the new file.
+TEST(MessageBaseHold, AFileReplacedDuringAHoldIsFollowed) {
+  MsgBaseDir base;
+  SystemClock clock = UnpausedClock();
+  MessageBase writer(base.Path(), clock);
+  const MessageBase::FileHold hold(writer);
+  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "One"), "a").status,
+            AppendStatus::kAppended);
+
+  const std::string copy = base.File("MSGIDX.NEW");
+  base.Write("MSGIDX.NEW", base.Read("MSGIDX.BBS"));
+  ASSERT_EQ(::rename(copy.c_str(), base.File("MSGIDX.BBS").c_str()), 0);
+
+  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Two"), "b").msg_num, 2);
+  EXPECT_EQ(base.Read("MSGIDX.BBS").size(), 2 * MsgIdxRecord::kSize);
+  EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
 }
 
 }  // namespace
