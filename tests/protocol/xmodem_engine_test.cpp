@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,9 +41,20 @@ struct PairRun {
 // be set up before (to abort).
 void RunPair(EnginePair& pair, const EngineOptions& send, const EngineOptions& receive,
              PairRun& run) {
-  std::thread receiver(
-      [&] { run.received = ReceiveFiles(pair.receiver(), pair.clock(), receive, run.receiver); });
+  // Once the receiver is done its end keeps reading, as a caller's terminal
+  // does: a streaming sender still has blocks under way after a cancel,
+  // and a line nobody reads would stall it before it sees the CANs.
+  std::atomic<bool> sender_done = false;
+  std::thread receiver([&] {
+    run.received = ReceiveFiles(pair.receiver(), pair.clock(), receive, run.receiver);
+    std::uint8_t scrap[4096];
+    while (!sender_done) {
+      const LineStatus got = pair.receiver().Read(scrap, 50).status;
+      if (got != LineStatus::kOk && got != LineStatus::kTimeout) break;
+    }
+  });
   run.sent = SendFiles(pair.sender(), pair.clock(), send, run.sender);
+  sender_done = true;
   receiver.join();
 }
 
@@ -228,6 +240,12 @@ TEST(XmodemEngineTest, AbortOnEitherSideEndsBoth) {
       SCOPED_TRACE(std::string(KindName(kind)) +
                    (sender_aborts ? " sender aborts" : " receiver aborts"));
       Files files(kind, {300'000});
+      // Nothing here waits for a silence: long waits only keep a loaded
+      // machine's pauses from ending a streaming receive before the abort.
+      for (EngineOptions* options : {&files.send, &files.receive}) {
+        options->char_wait_ms = 10'000;
+        options->handshake_wait_ms = 3'000;
+      }
       EnginePair pair;
       PairRun run;
       StatusRecorder& aborting = sender_aborts ? run.sender : run.receiver;
