@@ -552,6 +552,39 @@ int RunAtCallersEnd(std::vector<std::string> argv, int caller_fd, const std::str
   return -1;
 }
 
+// From the welcome screen to the start of a download: one file (area 1's
+// PKZ204G.EXE) is flagged to travel with the packet, then D and C.
+void FlagOneFileAndStartDownload(DoorRun& run) {
+  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
+  run.Send("\r");
+  ASSERT_TRUE(run.WaitForScreen(kPrompt)) << run.ScreenDump();
+  run.Send("F");
+  ASSERT_TRUE(run.WaitForTranscript("Enter to Quit")) << run.ScreenDump();
+  run.Send("1\r");
+  ASSERT_TRUE(run.WaitForTranscript("(F)lag (U)nflag? ")) << run.ScreenDump();
+  run.Send("F");
+  ASSERT_TRUE(run.WaitForTranscript("Enter File Name to Flag:")) << run.ScreenDump();
+  run.Send("pkz204g.exe\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount("(F)lag (U)nflag? ", 2)) << run.ScreenDump();
+  run.Send("n");
+  ASSERT_TRUE(run.WaitForTranscriptCount("Enter to Quit", 2)) << run.ScreenDump();
+  run.Send("0\r");
+  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
+  run.Send("D");
+  ASSERT_TRUE(run.WaitForScreen(kChoice)) << run.ScreenDump();
+  run.Send("C");
+  ASSERT_TRUE(run.WaitForTranscript("Start your download NOW!")) << run.ScreenDump();
+}
+
+// Where the flagged file lies on the board.
+std::string FlaggedFilePath(const DownloadBoard& board) {
+  std::string flagged;
+  for (const auto& entry : fs::recursive_directory_iterator(board / "FILES")) {
+    if (entry.path().filename().string() == "PKZ204G.EXE") flagged = entry.path().string();
+  }
+  return flagged;
+}
+
 TEST(RemoteDownloadTest, DeliveredPacketCommitsPointersAndLogsBothLines) {
   DownloadBoard board(true);
   // The caller's protocol is an external one: sz behind a DSZ-style
@@ -572,26 +605,7 @@ TEST(RemoteDownloadTest, DeliveredPacketCommitsPointersAndLogsBothLines) {
   DoorRunOptions options = board.Run();
   options.env["PATH"] = bin.Path() + ":/usr/local/bin:/usr/bin:/bin";
   DoorRun run(options);
-  ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
-  run.Send("\r");
-  ASSERT_TRUE(run.WaitForScreen(kPrompt)) << run.ScreenDump();
-  // One file flagged in area 1 travels with the packet.
-  run.Send("F");
-  ASSERT_TRUE(run.WaitForTranscript("Enter to Quit")) << run.ScreenDump();
-  run.Send("1\r");
-  ASSERT_TRUE(run.WaitForTranscript("(F)lag (U)nflag? ")) << run.ScreenDump();
-  run.Send("F");
-  ASSERT_TRUE(run.WaitForTranscript("Enter File Name to Flag:")) << run.ScreenDump();
-  run.Send("pkz204g.exe\r");
-  ASSERT_TRUE(run.WaitForTranscriptCount("(F)lag (U)nflag? ", 2)) << run.ScreenDump();
-  run.Send("n");
-  ASSERT_TRUE(run.WaitForTranscriptCount("Enter to Quit", 2)) << run.ScreenDump();
-  run.Send("0\r");
-  ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
-  run.Send("D");
-  ASSERT_TRUE(run.WaitForScreen(kChoice)) << run.ScreenDump();
-  run.Send("C");
-  ASSERT_TRUE(run.WaitForTranscript("Start your download NOW!")) << run.ScreenDump();
+  FlagOneFileAndStartDownload(run);
   TempDir received;
   ASSERT_EQ(RunAtCallersEnd({"rz", "-q", "-y"}, run.CallerFd(), received.Path()), 0);
   // What the door writes right after the transfer may still be read by
@@ -612,10 +626,7 @@ TEST(RemoteDownloadTest, DeliveredPacketCommitsPointersAndLogsBothLines) {
   ASSERT_FALSE(taken.empty());
 
   // The flagged file came after it, and counts in EXITINFO.BBS.
-  std::string flagged;
-  for (const auto& entry : fs::recursive_directory_iterator(board / "FILES")) {
-    if (entry.path().filename().string() == "PKZ204G.EXE") flagged = entry.path().string();
-  }
+  const std::string flagged = FlaggedFilePath(board);
   ASSERT_FALSE(flagged.empty());
   EXPECT_TRUE(ReadFile(received / "PKZ204G.EXE") == ReadFile(flagged));
 
@@ -732,25 +743,7 @@ TEST(RemoteDownloadTest, BuiltInZmodemAndYmodemDeliverThePacketAndAFlaggedFile) 
     DownloadBoard board(true);
     board.EditCaller([&](DoorUser& user) { user.SetProtocol(c.digit); });
     DoorRun run(board.Run());
-    ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump() << run.ConsoleOut();
-    run.Send("\r");
-    ASSERT_TRUE(run.WaitForScreen(kPrompt)) << run.ScreenDump();
-    run.Send("F");
-    ASSERT_TRUE(run.WaitForTranscript("Enter to Quit")) << run.ScreenDump();
-    run.Send("1\r");
-    ASSERT_TRUE(run.WaitForTranscript("(F)lag (U)nflag? ")) << run.ScreenDump();
-    run.Send("F");
-    ASSERT_TRUE(run.WaitForTranscript("Enter File Name to Flag:")) << run.ScreenDump();
-    run.Send("pkz204g.exe\r");
-    ASSERT_TRUE(run.WaitForTranscriptCount("(F)lag (U)nflag? ", 2)) << run.ScreenDump();
-    run.Send("n");
-    ASSERT_TRUE(run.WaitForTranscriptCount("Enter to Quit", 2)) << run.ScreenDump();
-    run.Send("0\r");
-    ASSERT_TRUE(run.WaitForTranscriptCount(kPrompt, 2)) << run.ScreenDump();
-    run.Send("D");
-    ASSERT_TRUE(run.WaitForScreen(kChoice)) << run.ScreenDump();
-    run.Send("C");
-    ASSERT_TRUE(run.WaitForTranscript("Start your download NOW!")) << run.ScreenDump();
+    FlagOneFileAndStartDownload(run);
     TempDir received;
     EXPECT_EQ(RunBridgedAtCallersEnd(c.receiver, run.CallerFd(), received.Path()), 0)
         << run.ConsoleOut();
@@ -763,10 +756,7 @@ TEST(RemoteDownloadTest, BuiltInZmodemAndYmodemDeliverThePacketAndAFlaggedFile) 
     const std::string dir = Unpack(received / "OSTDEMO.QWK", 1, unpacked);
     const std::vector<PacketMessage> taken = PacketMessages(ReadFile(dir + "/MESSAGES.DAT"));
     ASSERT_FALSE(taken.empty());
-    std::string flagged;
-    for (const auto& entry : fs::recursive_directory_iterator(board / "FILES")) {
-      if (entry.path().filename().string() == "PKZ204G.EXE") flagged = entry.path().string();
-    }
+    const std::string flagged = FlaggedFilePath(board);
     ASSERT_FALSE(flagged.empty());
     EXPECT_TRUE(ReadFile(received / "PKZ204G.EXE") == ReadFile(flagged));
     const std::string pointers = board.Pointers();
