@@ -47,6 +47,7 @@
 #include "platform/clock.hpp"
 #include "platform/door_io.hpp"
 #include "platform/local_console.hpp"
+#include "tools/bench_util.hpp"
 #include "tools/demo_board.hpp"
 
 namespace ostrel {
@@ -64,36 +65,10 @@ struct BenchOptions {
   int runs = 5;
 };
 
-using BenchClock = std::chrono::steady_clock;
-
-double MsSince(BenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
-}
-
-double Median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const std::size_t mid = samples.size() / 2;
-  return samples.size() % 2 == 1 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
-}
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using bench::BenchClock;
+using bench::Median;
+using bench::MsSince;
+using bench::ScratchDir;
 
 std::string Padded(std::string text, std::size_t size) {
   text.resize(size, ' ');
@@ -309,14 +284,6 @@ int Run(const BenchOptions& bench) {
   return 0;
 }
 
-bool ParseCount(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 int Usage() {
   std::fputs("usage: ostrel-bench-reply-import [--messages N] [--replies R] [--runs K]\n", stderr);
   return 1;
@@ -330,13 +297,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--messages" && has_value && ostrel::ParseCount(argv[++i], 0, 32000, bench.messages)) {
+    if (arg == "--messages" && has_value && ostrel::bench::ParseCount(argv[++i], 0, 32000, bench.messages)) {
       continue;
     }
-    if (arg == "--replies" && has_value && ostrel::ParseCount(argv[++i], 1, 5000, bench.replies)) {
+    if (arg == "--replies" && has_value && ostrel::bench::ParseCount(argv[++i], 1, 5000, bench.replies)) {
       continue;
     }
-    if (arg == "--runs" && has_value && ostrel::ParseCount(argv[++i], 1, 100, bench.runs)) {
+    if (arg == "--runs" && has_value && ostrel::bench::ParseCount(argv[++i], 1, 100, bench.runs)) {
       continue;
     }
     return ostrel::Usage();
