@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "platform/dos_error.hpp"
 #include "platform/dos_path.hpp"
+#include "platform/directory_watch.hpp"
 #include "platform/region_lock.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace ostrel {
 
@@ -27,6 +31,13 @@ void CreateIfMissing(const std::string& path) {
   ::close(fd);
 }
 
+// How a BaseFile is opened.
+enum class BaseOpen {
+  kReadWrite,      // MSGINFO.BBS: read and written at 0
+  kAppend,         // a file of records appended to
+  kCreateAppend,   // the same, created when missing (ECHOMAIL.BBS, NETMAIL.BBS)
+};
+
 // A base file open for appends: in append mode the kernel places each
 // write at the end atomically, whoever else is appending, in fewer calls
 // than a RecordFile append (which opens a second descriptor each time).
@@ -35,29 +46,31 @@ void CreateIfMissing(const std::string& path) {
 // append, which writes over the partial tail.
 class BaseFile {
  public:
-  BaseFile(std::string path, std::size_t record_size, bool append)
+  BaseFile(std::string path, std::size_t record_size, BaseOpen how)
       : path_(std::move(path)), record_size_(static_cast<std::int64_t>(record_size)) {
-    fd_ = ::open(path_.c_str(), (append ? O_WRONLY | O_APPEND : O_RDWR) | O_CLOEXEC);
-    if (fd_ < 0) throw RunTimeError(ErrnoToDos(errno));
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+    if (how == BaseOpen::kReadWrite) flags = O_RDWR | O_CLOEXEC;
+    if (how == BaseOpen::kCreateAppend) flags |= O_CREAT;
+    fd_.Reset(::open(path_.c_str(), flags, 0666));
+    if (!fd_.Valid()) throw RunTimeError(ErrnoToDos(errno));
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-      const int error = errno;
-      ::close(fd_);
-      throw RunTimeError(ErrnoToDos(error));
-    }
-    Take(st);
+    if (::fstat(fd_.Get(), &st) != 0) throw RunTimeError(ErrnoToDos(errno));
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    size_ = static_cast<std::int64_t>(st.st_size);
   }
-  BaseFile(const BaseFile&) = delete;
-  BaseFile& operator=(const BaseFile&) = delete;
-  ~BaseFile() { ::close(fd_); }
 
-  // Whether the descriptor is still the file its name leads to; the size is
-  // brought up to date on the way.
-  bool StillCurrent() {
+  // Whether the name still leads to the file this descriptor has open.
+  [[nodiscard]] bool NameLeadsHere() const {
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) return false;
-    Take(st);
-    return true;
+    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+  // Brings the size up to date.
+  void Refresh() {
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) != 0) throw RunTimeError(ErrnoToDos(errno));
+    size_ = static_cast<std::int64_t>(st.st_size);
   }
 
   [[nodiscard]] std::int64_t RecordCount() const { return size_ / record_size_; }
@@ -65,7 +78,7 @@ class BaseFile {
   void ReadFront(std::span<std::uint8_t> out) const {
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+      const ssize_t n = ::pread(fd_.Get(), out.data() + done, out.size() - done,
                                 static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw RunTimeError(ErrnoToDos(errno));
@@ -77,7 +90,7 @@ class BaseFile {
   void WriteFront(std::span<const std::uint8_t> data) const {
     std::size_t done = 0;
     while (done < data.size()) {
-      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+      const ssize_t n = ::pwrite(fd_.Get(), data.data() + done, data.size() - done,
                                  static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) throw RunTimeError(kIoDiskWrite);
@@ -85,8 +98,11 @@ class BaseFile {
     }
   }
 
-  // Returns the record number the data landed at.
-  std::int64_t Append(std::span<const std::uint8_t> data) {
+  // Appends `data` (whole records) to a file whose size is current, and
+  // returns the record number where it landed. With `locked` no other
+  // writer can append meanwhile (they all take the base's lock), so the
+  // number follows from the size; otherwise it is where the write ended.
+  std::int64_t Append(std::span<const std::uint8_t> data, bool locked) {
     if (size_ % record_size_ != 0) {
       RecordFile file;
       file.Open(path_, static_cast<std::size_t>(record_size_), OpenMode::kReadWrite);
@@ -96,30 +112,28 @@ class BaseFile {
     }
     std::size_t done = 0;
     while (done < data.size()) {
-      const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      const ssize_t n = ::write(fd_.Get(), data.data() + done, data.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) throw RunTimeError(kIoDiskWrite);
       done += static_cast<std::size_t>(n);
     }
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    if (end < 0) throw RunTimeError(kCritSeekError);
-    size_ = static_cast<std::int64_t>(end);
+    if (locked) {
+      size_ += static_cast<std::int64_t>(data.size());
+    } else {
+      const off_t end = ::lseek(fd_.Get(), 0, SEEK_CUR);
+      if (end < 0) throw RunTimeError(kCritSeekError);
+      size_ = static_cast<std::int64_t>(end);
+    }
     return (size_ - static_cast<std::int64_t>(data.size())) / record_size_;
   }
 
  private:
-  void Take(const struct stat& st) {
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    size_ = static_cast<std::int64_t>(st.st_size);
-  }
-
   std::string path_;
   std::int64_t record_size_;
   std::int64_t size_ = 0;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // The clock the lock's retries wait on. The machine's clock may be told to
@@ -265,47 +279,29 @@ std::string MessageReader::ReadText(const MsgHdrRecord& header) {
   return JoinText(ReadTextRecords(header));
 }
 
-// ------------------------------------------------------------------ lock
-
-MessageBase::Lock::Lock(const MessageBase& base) : clock_(&base.clock_) {
-  if (!base.locking_available_) return;
-  region_ = std::make_unique<RegionLock>();
-  if (std::uint16_t err = region_->Open(base.FilePath(kMsgInfoFile)); err != 0) {
-    throw RunTimeError(err);
-  }
-  // Whether it was had is asked by Held(): a writer that needs the lock
-  // writes nothing without it.
-  LockWaitClock wait(*clock_);
-  (void)region_->Lock(wait, kLockRetries);
-}
-
-MessageBase::Lock::Lock(Lock&& other) noexcept
-    : region_(std::move(other.region_)), clock_(other.clock_) {}
-
-MessageBase::Lock::~Lock() {
-  if (region_ && region_->Held()) {
-    LockWaitClock wait(*clock_);
-    (void)region_->Unlock(wait, kLockRetries);
-  }
-}
-
-bool MessageBase::Lock::Held() const { return region_ && region_->Held(); }
-
-// ------------------------------------------------------------ MessageBase
+// ------------------------------------------------------------ held files
 
 // The five files an append writes, opened in the order they are first
 // needed.
 struct MessageBase::AppendFiles {
   explicit AppendFiles(const MessageBase& base)
-      : info(base.FilePath(kMsgInfoFile), MsgInfoRecord::kSize, false),
-        txt(base.FilePath(kMsgTxtFile), MsgTxtRecord::kSize, true),
-        hdr(base.FilePath(kMsgHdrFile), MsgHdrRecord::kSize, true),
-        to(base.FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize, true),
-        idx(base.FilePath(kMsgIdxFile), MsgIdxRecord::kSize, true) {}
+      : info(base.FilePath(kMsgInfoFile), MsgInfoRecord::kSize, BaseOpen::kReadWrite),
+        txt(base.FilePath(kMsgTxtFile), MsgTxtRecord::kSize, BaseOpen::kAppend),
+        hdr(base.FilePath(kMsgHdrFile), MsgHdrRecord::kSize, BaseOpen::kAppend),
+        to(base.FilePath(kMsgToIdxFile), MsgToIdxRecord::kSize, BaseOpen::kAppend),
+        idx(base.FilePath(kMsgIdxFile), MsgIdxRecord::kSize, BaseOpen::kAppend) {}
 
-  bool StillCurrent() {
-    return info.StillCurrent() && txt.StillCurrent() && hdr.StillCurrent() &&
-           to.StillCurrent() && idx.StillCurrent();
+  [[nodiscard]] bool NamesLeadHere() const {
+    return info.NameLeadsHere() && txt.NameLeadsHere() && hdr.NameLeadsHere() &&
+           to.NameLeadsHere() && idx.NameLeadsHere();
+  }
+
+  // The sizes of the files appended to, as other writers left them.
+  void Refresh() {
+    txt.Refresh();
+    hdr.Refresh();
+    to.Refresh();
+    idx.Refresh();
   }
 
   BaseFile info;
@@ -315,16 +311,82 @@ struct MessageBase::AppendFiles {
   BaseFile idx;
 };
 
+// What a FileHold keeps open. With the watch on the base directory, one
+// look tells whether any name may lead elsewhere now (everything is then
+// opened again); without it each file's name is looked up before use, and
+// the lock gets a descriptor of its own each time, as without a hold.
+struct MessageBase::HeldFiles {
+  DirectoryWatch watch;
+  std::unique_ptr<RegionLock> lock;  // MSGINFO.BBS opened for the lock
+  std::unique_ptr<AppendFiles> files;
+  std::array<std::unique_ptr<BaseFile>, 2> mail;  // ECHOMAIL.BBS, NETMAIL.BBS
+
+  // With the watch: whether a name of the directory changed since the
+  // last look.
+  bool NamesChanged() { return watch.Watching() && watch.Changed(); }
+
+  // Closes everything (no Lock may be using the lock's descriptor).
+  void Drop() {
+    lock.reset();
+    files.reset();
+    mail = {};
+  }
+};
+
+// ------------------------------------------------------------------ lock
+
+MessageBase::Lock::Lock(const MessageBase& base) : clock_(&base.clock_) {
+  if (!base.locking_available_) return;
+  // While files are held under a watch, the lock's descriptor is held too,
+  // so that each lock costs no more than the lock itself.
+  const bool held = base.held_ && base.held_->watch.Watching();
+  std::unique_ptr<RegionLock>& slot = held ? base.held_->lock : own_;
+  if (!slot) {
+    auto fresh = std::make_unique<RegionLock>();
+    if (std::uint16_t err = fresh->Open(base.FilePath(kMsgInfoFile)); err != 0) {
+      throw RunTimeError(err);
+    }
+    slot = std::move(fresh);
+  }
+  region_ = slot.get();
+  // Whether it was had is asked by Held(): a writer that needs the lock
+  // writes nothing without it.
+  LockWaitClock wait(*clock_);
+  (void)region_->Lock(wait, kLockRetries);
+}
+
+MessageBase::Lock::Lock(Lock&& other) noexcept
+    : own_(std::move(other.own_)),
+      region_(std::exchange(other.region_, nullptr)),
+      clock_(other.clock_) {}
+
+MessageBase::Lock::~Lock() {
+  if (region_ != nullptr && region_->Held()) {
+    LockWaitClock wait(*clock_);
+    (void)region_->Unlock(wait, kLockRetries);
+  }
+}
+
+bool MessageBase::Lock::Held() const { return region_ != nullptr && region_->Held(); }
+
+// ------------------------------------------------------------ MessageBase
+
 MessageBase::MessageBase(std::string host_dir, Clock& clock)
     : dir_(std::move(host_dir)), clock_(clock) {}
 
 MessageBase::~MessageBase() = default;
 
-MessageBase::FileHold::FileHold(const MessageBase& base) : base_(base) { base_.holding_ = true; }
+MessageBase::FileHold::FileHold(const MessageBase& base) : base_(base) {
+  if (base_.held_) return;  // an outer hold keeps the files
+  owner_ = true;
+  base_.held_ = std::make_unique<HeldFiles>();
+  // The watch starts before any file is opened, so that no change after
+  // an open goes unseen.
+  (void)base_.held_->watch.Start(base_.dir_.empty() ? "." : base_.dir_);
+}
 
 MessageBase::FileHold::~FileHold() {
-  base_.holding_ = false;
-  base_.held_.reset();
+  if (owner_) base_.held_.reset();
 }
 
 bool MessageBase::RunLockTest() {
@@ -499,25 +561,43 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   if (text.size() > kMaxWrittenBlocks) text = text.first(kMaxWrittenBlocks);
 
   // The lock comes first: MSGINFO.BBS and the end of MSGTXT.BBS are only
-  // worth reading while no other writer can move them.
-  Lock lock = TakeLock();
-  if (locking_available_ && !lock.Held()) {
-    result.status = AppendStatus::kLockBusy;
-    return result;
+  // worth reading while no other writer can move them. Held files are
+  // looked at under the lock: when a name changed, the lock is taken again
+  // on MSGINFO.BBS as it is now and everything is opened afresh (once: what
+  // was opened after the look needs no second one).
+  std::optional<Lock> lock;
+  for (int attempt = 0;; ++attempt) {
+    lock.emplace(TakeLock());
+    if (locking_available_ && !lock->Held()) {
+      result.status = AppendStatus::kLockBusy;
+      return result;
+    }
+    if (!held_ || attempt > 0 || !held_->NamesChanged()) break;
+    lock.reset();
+    held_->Drop();
   }
 
-  // Files held from the last append are used when they are still the
-  // files of their names; otherwise they are opened (again) now.
+  // Files held from the last append are used while their names still lead
+  // to them; otherwise they are opened (again) now, under the lock.
   std::unique_ptr<AppendFiles> own;
   AppendFiles* files = nullptr;
-  if (holding_ && held_ && held_->StillCurrent()) {
-    files = held_.get();
+  if (held_) {
+    if (held_->files && !held_->watch.Watching() && !held_->files->NamesLeadHere()) {
+      held_->files.reset();
+    }
+    if (held_->files) {
+      held_->files->Refresh();
+    } else {
+      held_->files = std::make_unique<AppendFiles>(*this);
+    }
+    files = held_->files.get();
   } else {
-    held_.reset();
     own = std::make_unique<AppendFiles>(*this);
     files = own.get();
-    if (holding_) held_ = std::move(own);
   }
+  // Under the lock no other writer appends, so where a record lands
+  // follows from the sizes just taken.
+  const bool locked = lock->Held();
 
   MsgInfoRecord info;
   files->info.ReadFront(info.span());
@@ -537,12 +617,10 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // file system without locking; the header points where they landed.
   std::int64_t start = txt_count;
   if (!text.empty()) {
-    std::vector<std::uint8_t> data;
-    data.reserve(text.size() * MsgTxtRecord::kSize);
-    for (const MsgTxtRecord& record : text) {
-      data.insert(data.end(), record.bytes.begin(), record.bytes.end());
-    }
-    start = files->txt.Append(data);
+    // The records lie in memory as they go to disk (256 bytes each).
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                             text.size() * MsgTxtRecord::kSize);
+    start = files->txt.Append(data, locked);
     if (start > 0xFFFF) return result;
   }
 
@@ -554,19 +632,19 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   header.SetCost(0);
   header.SetNetAttr(0);
 
-  const std::int64_t header_record = files->hdr.Append(header.span());
+  const std::int64_t header_record = files->hdr.Append(header.span(), locked);
 
   files->info.WriteFront(info.span());
 
   // The addressee goes to MSGTOIDX.BBS byte for byte as the header holds it.
   MsgToIdxRecord to;
   std::copy_n(header.bytes.begin() + 42, MsgToIdxRecord::kSize, to.bytes.begin());
-  (void)files->to.Append(to.span());
+  (void)files->to.Append(to.span(), locked);
 
   MsgIdxRecord entry;
   entry.SetMsgNum(static_cast<std::int16_t>(msg_num));
   entry.SetBoard(static_cast<std::uint8_t>(board));
-  (void)files->idx.Append(entry.span());
+  (void)files->idx.Append(entry.span(), locked);
 
   result.status = AppendStatus::kAppended;
   result.msg_num = static_cast<std::int16_t>(msg_num);
@@ -577,14 +655,29 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
 }
 
 void MessageBase::AppendMailWord(MailKind kind, std::int64_t header_record) const {
-  std::string_view name = kind == MailKind::kEchomail ? kEchomailFile : kNetmailFile;
+  const bool echomail = kind == MailKind::kEchomail;
   std::uint8_t word[2];
   PutU16(word, 0, static_cast<std::uint16_t>(header_record));
-  const std::string path = FilePath(name);
-  CreateIfMissing(path);
-  RecordFile file;
-  file.Open(path, sizeof word, OpenMode::kReadWrite);
-  (void)file.Append(word);
+  const std::string_view name = echomail ? kEchomailFile : kNetmailFile;
+  if (!held_) {
+    const std::string path = FilePath(name);
+    CreateIfMissing(path);
+    RecordFile file;
+    file.Open(path, sizeof word, OpenMode::kReadWrite);
+    (void)file.Append(word);
+    return;
+  }
+  // The mail processor may take the file away between two words: a file
+  // whose name leads elsewhere now is opened (or created) again.
+  if (held_->NamesChanged()) held_->Drop();
+  std::unique_ptr<BaseFile>& file = held_->mail[echomail ? 0 : 1];
+  if (file && !held_->watch.Watching() && !file->NameLeadsHere()) file.reset();
+  if (file) {
+    file->Refresh();
+  } else {
+    file = std::make_unique<BaseFile>(FilePath(name), sizeof word, BaseOpen::kCreateAppend);
+  }
+  (void)file->Append(word, false);
 }
 
 }  // namespace ostrel

@@ -144,11 +144,14 @@ class MessageBase {
   ~MessageBase();
 
   // While a FileHold lives, appends keep MSGINFO.BBS, MSGTXT.BBS,
-  // MSGHDR.BBS, MSGTOIDX.BBS and MSGIDX.BBS open from one message to the
-  // next (a packet of replies then costs a few calls per message). Each
-  // append still takes the lock first and, under it, makes sure every held
-  // descriptor is still the file of its name; a file another program has
-  // replaced meanwhile is opened again. The files close when it goes.
+  // MSGHDR.BBS, MSGTOIDX.BBS, MSGIDX.BBS, the lock's own descriptor of
+  // MSGINFO.BBS and the mail processor's ECHOMAIL.BBS / NETMAIL.BBS open
+  // from one message to the next (a packet of replies then costs a few
+  // calls per message). Each append still takes the lock first and, under
+  // it, makes sure every held descriptor is still the file of its name; a
+  // file another program has replaced, renamed or removed meanwhile is
+  // opened again. The files close when it goes; a hold inside another
+  // leaves them to the outer one. A Lock taken during a hold goes before it.
   class FileHold {
    public:
     explicit FileHold(const MessageBase& base);
@@ -158,6 +161,7 @@ class MessageBase {
 
    private:
     const MessageBase& base_;
+    bool owner_ = false;
   };
 
   [[nodiscard]] const std::string& Directory() const { return dir_; }
@@ -186,8 +190,9 @@ class MessageBase {
 
    private:
     friend class MessageBase;
-    Lock(const MessageBase& base);
-    std::unique_ptr<RegionLock> region_;
+    explicit Lock(const MessageBase& base);
+    std::unique_ptr<RegionLock> own_;  // the lock's own descriptor, when none is held
+    RegionLock* region_ = nullptr;     // own_ or the one a FileHold keeps
     Clock* clock_;
   };
   [[nodiscard]] Lock TakeLock() const { return Lock(*this); }
@@ -262,11 +267,11 @@ class MessageBase {
 
  private:
   struct AppendFiles;
+  struct HeldFiles;
   std::string dir_;
   Clock& clock_;
   bool locking_available_ = false;
-  mutable bool holding_ = false;
-  mutable std::unique_ptr<AppendFiles> held_;
+  mutable std::unique_ptr<HeldFiles> held_;  // while a FileHold lives
 };
 
 }  // namespace ostrel

@@ -11,7 +11,7 @@
 //   - the whole reply processing (ProcessReplyPacket): unpacking with unzip,
 //     the walk, every reply posted with its screen lines and log line, the
 //     report, up to "<Press Enter>";
-//   - the walk and the posting alone (WalkReplies with TakeReply) on the
+//   - the walk and the posting alone (ImportReplies) on the
 //     unpacked .MSG file: the import proper; and the walk by itself, its
 //     share of that;
 //   - the baseline: the records the import wrote (text, header, MSGIDX.BBS,
@@ -242,15 +242,7 @@ int Run(const BenchOptions& bench) {
 
     RestoreBase(pristine, base);
     start = BenchClock::now();
-    ReplyWalkResult result;
-    {
-      // As each packet begins in ProcessReplyPacket.
-      session.reply_packet = {};
-      const MessageBase::FileHold hold(*session.message_base);
-      result = WalkReplies(replies_file, [&](const QwkReply& reply, ReplyCounts& counts) {
-        TakeReply(session, reply.header, reply.text, counts);
-      });
-    }
+    const ReplyWalkResult result = ImportReplies(session, replies_file);
     walk.push_back(MsSince(start));
     if (result.counts.normal != bench.replies) {
       throw std::runtime_error(fmt::format("{} of {} replies were posted", result.counts.normal,

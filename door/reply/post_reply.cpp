@@ -29,20 +29,20 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-// Appends one line to the board's system log. The log is the board's: the
-// door never creates it, so a missing log is a run-time error. Its host path
-// is found once per packet.
-void AppendSystemLog(Session& session, const std::string& line) {
-  std::string& host = session.reply_packet.system_log_host;
-  if (host.empty()) host = session.paths.Resolve(session.system_log);
-  const std::string data = line + "\r\n";
-  const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) throw RunTimeError(ErrnoToDos(errno));
-  const ssize_t n = ::write(fd, data.data(), data.size());
-  const int write_errno = errno;
-  ::close(fd);
-  if (n < 0) throw RunTimeError(ErrnoToDos(write_errno));
-  if (static_cast<std::size_t>(n) != data.size()) throw RunTimeError(kIoDiskWrite);
+// Appends one line to the board's system log, in one write. The log is the
+// board's: the door never creates it, so a missing log is a run-time error.
+// It is opened at the packet's first line and stays open for the packet.
+void AppendSystemLog(Session& session, std::string line) {
+  UniqueFd& log = session.reply_packet.system_log;
+  if (!log.Valid()) {
+    const std::string host = session.paths.Resolve(session.system_log);
+    log.Reset(::open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!log.Valid()) throw RunTimeError(ErrnoToDos(errno));
+  }
+  line += "\r\n";
+  const ssize_t n = ::write(log.Get(), line.data(), line.size());
+  if (n < 0) throw RunTimeError(ErrnoToDos(errno));
+  if (static_cast<std::size_t>(n) != line.size()) throw RunTimeError(kIoDiskWrite);
 }
 
 void ShowPosted(Session& session, const MsgHdrRecord& header, const BoardRecord& board) {
@@ -103,17 +103,22 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
 }
 
 void MarkForMailProcessor(Session& session, std::uint8_t board_type, std::int64_t header_record) {
+  ExitInfo& exit_info = session.exit_info;
   MailKind kind;
+  bool was_set = false;
   if (board_type == kBoardEchomail) {
-    session.exit_info.SetEchomailEntered(true);
+    was_set = exit_info.EchomailEntered();
+    exit_info.SetEchomailEntered(true);
     kind = MailKind::kEchomail;
   } else if (board_type == kBoardNetmail) {
-    session.exit_info.SetNetmailEntered(true);
+    was_set = exit_info.NetmailEntered();
+    exit_info.SetNetmailEntered(true);
     kind = MailKind::kNetmail;
   } else {
     return;
   }
-  SaveExitInfo(session);
+  // The file is written when the flag is new, not again for every reply.
+  if (!was_set) SaveExitInfo(session);
   session.message_base->AppendMailWord(kind, header_record);
 }
 

@@ -146,6 +146,22 @@ void UploadReply(Session& session) {
   RemoveWorkDir(session, false);
 }
 
+ReplyWalkResult ImportReplies(Session& session, const std::string& replies_host) {
+  session.reply_packet = {};
+  struct StateEnd {
+    ReplyPacketState& state;
+    ~StateEnd() { state = {}; }
+  } const end{session.reply_packet};
+  // The base's files stay open from one reply to the next.
+  const MessageBase::FileHold hold(*session.message_base);
+  // Each reply is written, marked and logged before its lines are shown;
+  // the lines reach the caller in a few large writes.
+  const DoorIo::OutputBatch batch(session.io);
+  return WalkReplies(replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
+    TakeReply(session, reply.header, reply.text, counts);
+  });
+}
+
 void ProcessReplyPacket(Session& session) {
   DoorIo& io = session.io;
   const DosPaths& paths = session.paths;
@@ -197,15 +213,7 @@ void ProcessReplyPacket(Session& session) {
   }
 
   io.NewLine();
-  session.reply_packet = {};
-  ReplyWalkResult walk;
-  {
-    // The base's files stay open from one reply to the next.
-    const MessageBase::FileHold hold(*session.message_base);
-    walk = WalkReplies(replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
-      TakeReply(session, reply.header, reply.text, counts);
-    });
-  }
+  const ReplyWalkResult walk = ImportReplies(session, replies_host);
   if (walk.damaged_block != 0) {
     io.NewLine();
     io.WriteLine(kBlack, kLightRed, false,

@@ -31,6 +31,7 @@
 #include "platform/clock.hpp"
 #include "platform/door_io.hpp"
 #include "platform/dos_path.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace ostrel {
 
@@ -101,14 +102,15 @@ struct PacketState {
 
 inline constexpr std::size_t kMaxFlaggedFiles = 5;
 
-// What the posting of one reply packet reads once for all its replies: the
-// boards' records as MESSAGES.RA holds them (so a board renamed or removed
-// during the call is noticed by the next packet) and the host paths of
-// MESSAGES.RA and of the system log. Emptied when a packet's walk begins.
+// What the posting of one reply packet reads or opens once for all its
+// replies: the boards' records as MESSAGES.RA holds them (so a board renamed
+// or removed during the call is noticed by the next packet), the host path
+// of MESSAGES.RA and the system log, open for appending. Emptied (the log
+// closed) when a packet's walk begins and when it ends.
 struct ReplyPacketState {
   std::map<int, BoardRecord> board_records;  // by board number, as read
   std::string messages_ra_host;              // empty until first needed
-  std::string system_log_host;               // empty until first needed
+  UniqueFd system_log;                       // the board's log, open from the first line on
 };
 
 struct Session {

@@ -1,12 +1,15 @@
 // Several nodes posting into one base at the same moment: four processes
-// each append 200 messages under the MSGINFO.BBS lock. Afterwards the base
-// must be sound, every number given out once and every text whole.
+// each append 200 messages under the MSGINFO.BBS lock, two of them with the
+// base's files held open from one message to the next (as a reply packet is
+// posted). Afterwards the base must be sound, every number given out once
+// and every text whole.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +58,8 @@ int Board(int writer, int seq) { return (writer * 50 + seq) % kHudsonBoards + 1;
     QuickClock clock;
     MessageBase base(dir, clock);
     if (!base.RunLockTest()) _exit(3);
+    std::optional<MessageBase::FileHold> hold;
+    if (writer % 2 == 1) hold.emplace(base);
     for (int seq = 0; seq < kPerWriter; ++seq) {
       MsgHdrRecord h = test::PostedHeader(Board(writer, seq), "Writer " + std::to_string(writer),
                                           "Node " + std::to_string(writer), "Load test");

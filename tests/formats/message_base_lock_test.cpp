@@ -86,5 +86,46 @@ TEST(MessageBaseHold, AFileReplacedDuringAHoldIsFollowed) {
   EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
 }
 
+// A packer's way of replacing the base (each file renamed to a backup and a
+// fresh one put in its place) and a mail processor taking ECHOMAIL.BBS away:
+// the next append and word go to the files the names lead to now, and the
+// lock is taken on the new MSGINFO.BBS.
+TEST(MessageBaseHold, FilesRenamedAwayAreLeftForTheNewOnes) {
+  MsgBaseDir base;
+  SystemClock clock = UnpausedClock();
+  MessageBase writer(base.Path(), clock);
+  writer.SetLockingAvailable(true);
+  const MessageBase::FileHold hold(writer);
+  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "One"), "a").msg_num, 1);
+  writer.AppendMailWord(MailKind::kEchomail, 0);
+
+  const char* const names[] = {"MSGINFO.BBS", "MSGHDR.BBS", "MSGTXT.BBS", "MSGIDX.BBS",
+                               "MSGTOIDX.BBS"};
+  std::vector<std::string> before;
+  for (const char* name : names) {
+    const std::string backup = std::string(name).replace(8, 3, "BAK");
+    ASSERT_EQ(::rename(base.File(name).c_str(), base.File(backup).c_str()), 0);
+    before.push_back(base.Read(backup));
+    base.Write(name, before.back());
+  }
+  ASSERT_EQ(::rename(base.File("ECHOMAIL.BBS").c_str(), base.File("ECHOMAIL.OLD").c_str()), 0);
+
+  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Two"), "b").msg_num, 2);
+  writer.AppendMailWord(MailKind::kEchomail, 1);
+  EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
+  EXPECT_EQ(base.Read("MSGIDX.BBS").size(), 2 * MsgIdxRecord::kSize);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(base.Read(std::string(names[i]).replace(8, 3, "BAK")), before[i]) << names[i];
+  }
+  EXPECT_EQ(base.Read("ECHOMAIL.BBS"), std::string("\x01\x00", 2));
+  EXPECT_EQ(base.Read("ECHOMAIL.OLD"), std::string("\x00\x00", 2));
+
+  const MessageBase::Lock lock = writer.TakeLock();
+  ASSERT_TRUE(lock.Held());
+  RegionLock other;
+  ASSERT_EQ(other.Open(base.File("MSGINFO.BBS")), 0);
+  EXPECT_NE(other.Lock(clock, 0), 0);
+}
+
 }  // namespace
 }  // namespace ostrel
