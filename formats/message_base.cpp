@@ -66,11 +66,13 @@ class BaseFile {
     return ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
   }
 
-  // Brings the size up to date.
+  // Brings the size up to date. The end is asked with a seek, not fstat:
+  // asking a file's times makes the kernel stamp the next write with a
+  // fresh time of its own, which costs that write an inode update.
   void Refresh() {
-    struct stat st {};
-    if (::fstat(fd_.Get(), &st) != 0) throw RunTimeError(ErrnoToDos(errno));
-    size_ = static_cast<std::int64_t>(st.st_size);
+    const off_t end = ::lseek(fd_.Get(), 0, SEEK_END);
+    if (end < 0) throw RunTimeError(kCritSeekError);
+    size_ = static_cast<std::int64_t>(end);
   }
 
   [[nodiscard]] std::int64_t RecordCount() const { return size_ / record_size_; }
@@ -311,12 +313,14 @@ struct MessageBase::AppendFiles {
   BaseFile idx;
 };
 
-// What a FileHold keeps open. With the watch on the base directory, one
+// What a FileHold keeps open. With the base's watch on its directory, one
 // look tells whether any name may lead elsewhere now (everything is then
 // opened again); without it each file's name is looked up before use, and
 // the lock gets a descriptor of its own each time, as without a hold.
 struct MessageBase::HeldFiles {
-  DirectoryWatch watch;
+  explicit HeldFiles(DirectoryWatch& base_watch) : watch(base_watch) {}
+
+  DirectoryWatch& watch;
   std::unique_ptr<RegionLock> lock;  // MSGINFO.BBS opened for the lock
   std::unique_ptr<AppendFiles> files;
   std::array<std::unique_ptr<BaseFile>, 2> mail;  // ECHOMAIL.BBS, NETMAIL.BBS
@@ -379,10 +383,17 @@ MessageBase::~MessageBase() = default;
 MessageBase::FileHold::FileHold(const MessageBase& base) : base_(base) {
   if (base_.held_) return;  // an outer hold keeps the files
   owner_ = true;
-  base_.held_ = std::make_unique<HeldFiles>();
-  // The watch starts before any file is opened, so that no change after
-  // an open goes unseen.
-  (void)base_.held_->watch.Start(base_.dir_.empty() ? "." : base_.dir_);
+  // The watch is on before any file is opened, so that no change after an
+  // open goes unseen. It stays on between holds (ending a watch makes the
+  // kernel wait for its readers, which takes milliseconds): what it saw
+  // since the last hold concerns no file held now.
+  DirectoryWatch& watch = base_.watch_;
+  if (watch.Watching()) {
+    (void)watch.Changed();
+  } else {
+    (void)watch.Start(base_.dir_.empty() ? "." : base_.dir_);
+  }
+  base_.held_ = std::make_unique<HeldFiles>(watch);
 }
 
 MessageBase::FileHold::~FileHold() {

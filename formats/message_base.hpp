@@ -31,6 +31,7 @@
 
 #include "formats/msg_records.hpp"
 #include "platform/clock.hpp"
+#include "platform/directory_watch.hpp"
 #include "platform/record_file.hpp"
 
 namespace ostrel {
@@ -271,6 +272,7 @@ class MessageBase {
   std::string dir_;
   Clock& clock_;
   bool locking_available_ = false;
+  mutable DirectoryWatch watch_;              // on from the first FileHold on
   mutable std::unique_ptr<HeldFiles> held_;  // while a FileHold lives
 };
 

@@ -55,8 +55,19 @@ class QwkReplyReader {
 
   void Close() { file_.Close(); }
 
+  // The file is read ahead in pieces of this size (or a whole reply's text
+  // when it is longer), so that a walk reads it in a few large reads.
+  static constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
  private:
+  // Copies blocks `first` .. `first` + `count` - 1 (numbered from 1) into
+  // `out`; they must lie within the file.
+  void ReadBlocks(std::int64_t first, std::size_t count, std::uint8_t* out);
+
   RecordFile file_;
+  std::vector<std::uint8_t> ahead_;  // blocks from ahead_first_ on
+  std::int64_t ahead_first_ = 0;
+  std::size_t ahead_count_ = 0;
   std::int64_t block_total_ = 0;
   std::int64_t next_block_ = 2;  // block 1 is not interpreted
   QwkReplyStatus finished_ = QwkReplyStatus::kReply;  // kReply while walking

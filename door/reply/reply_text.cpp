@@ -1,6 +1,8 @@
 #include "door/reply/reply_text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "formats/qwk_header.hpp"
 
@@ -10,11 +12,33 @@ namespace {
 
 constexpr char kReaderLineEnd = static_cast<char>(0xE3);
 // A reader's tear line: a line that is exactly "---".
-const std::string kReaderTearLine = "\xE3---\xE3";
+constexpr std::string_view kReaderTearLine = "\xE3---\xE3";
 
 // Control characters other than LF, CR and ESC.
 bool IsFilteredControl(unsigned char c) {
   return c < 32 && c != '\n' && c != '\r' && c != 27;
+}
+
+// What each character of the reader's text becomes under the filters
+// (0xE3, the line end, is dealt with apart).
+using CharacterMap = std::array<char, 256>;
+
+const CharacterMap& MapFor(const ReplyTextOptions& options) {
+  static const std::array<CharacterMap, 4> maps = [] {
+    std::array<CharacterMap, 4> all{};
+    for (int variant = 0; variant < 4; ++variant) {
+      const bool lo_bit = (variant & 1) != 0;
+      const bool hi_bit = (variant & 2) != 0;
+      for (int c = 0; c < 256; ++c) {
+        char out = static_cast<char>(c);
+        if (IsFilteredControl(static_cast<unsigned char>(c)) && lo_bit) out = '~';
+        if (c >= 127 && hi_bit) out = '#';
+        all[static_cast<std::size_t>(variant)][static_cast<std::size_t>(c)] = out;
+      }
+    }
+    return all;
+  }();
+  return maps[(options.lo_bit_filter ? 1U : 0U) | (options.hi_bit_filter ? 2U : 0U)];
 }
 
 void Truncate(ReplyText& text) {
@@ -23,45 +47,76 @@ void Truncate(ReplyText& text) {
   text.tear_line = false;
 }
 
-// Adds one character of the reader's text to the current piece. Returns
-// false once the text is full and the notice has replaced its end.
-bool AddCharacter(ReplyText& text, unsigned char c, const ReplyTextOptions& options) {
-  std::string& piece = text.Piece(text.count);
-  if (c == 0xE3) {
+// Fills the pieces with the converted characters of the reader's text.
+class PieceWriter {
+ public:
+  PieceWriter(ReplyText& text, const CharacterMap& map) : text_(text), map_(map) {
+    Current().reserve(kReplyPieceWidth);
+  }
+
+  // Adds the characters of `part`. Returns false once the text is full and
+  // the notice has replaced its end.
+  bool Add(std::string_view part) {
+    std::size_t at = 0;
+    while (at < part.size()) {
+      if (part[at] == kReaderLineEnd) {
+        if (!AddLineEnd()) return false;
+        ++at;
+        continue;
+      }
+      // A run of other characters, up to the next line end or as many as
+      // the piece has room for (it always has some).
+      std::string& piece = Current();
+      const std::size_t stop = std::min(part.size(), at + (kReplyPieceWidth - piece.size()));
+      std::size_t end = at;
+      while (end < stop && part[end] != kReaderLineEnd) ++end;
+      for (; at < end; ++at) piece.push_back(map_[static_cast<unsigned char>(part[at])]);
+      if (!AfterCharacter()) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string& Current() { return text_.Piece(text_.count); }
+
+  bool AddLineEnd() {
+    std::string& piece = Current();
     if (piece.size() == kReplyPieceWidth - 1) {
       // CR fills this piece; its LF starts the next one. In the last piece
       // the full-piece rule below ends the text instead, so that nothing
       // already converted is overwritten.
       piece += '\r';
-      if (text.count < kReplyPieces) {
-        ++text.count;
-        text.Piece(text.count).assign(1, '\n');
+      if (text_.count < kReplyPieces) {
+        ++text_.count;
+        Current().assign(1, '\n');
       }
     } else {
       piece += "\r\n";
     }
-  } else if (IsFilteredControl(c)) {
-    piece += options.lo_bit_filter ? '~' : static_cast<char>(c);
-  } else if (c >= 127) {
-    piece += options.hi_bit_filter ? '#' : static_cast<char>(c);
-  } else {
-    piece += static_cast<char>(c);
+    return AfterCharacter();
   }
 
-  std::string& current = text.Piece(text.count);
-  if (current.size() < kReplyPieceWidth) return true;
-  if (IsBlankText(current)) {
-    current.clear();  // a run of 80 blanks is dropped
+  // The rule for a piece that has reached its width.
+  bool AfterCharacter() {
+    std::string& current = Current();
+    if (current.size() < kReplyPieceWidth) return true;
+    if (IsBlankText(current)) {
+      current.clear();  // a run of 80 blanks is dropped
+      return true;
+    }
+    if (text_.count == kReplyPieces) {
+      Truncate(text_);
+      return false;
+    }
+    ++text_.count;
+    Current().clear();
+    Current().reserve(kReplyPieceWidth);
     return true;
   }
-  if (text.count == kReplyPieces) {
-    Truncate(text);
-    return false;
-  }
-  ++text.count;
-  text.Piece(text.count).clear();
-  return true;
-}
+
+  ReplyText& text_;
+  const CharacterMap& map_;
+};
 
 void TrimTrailingBlanks(std::string& s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -88,43 +143,43 @@ ReplyTextOptions ReplyTextOptionsFor(const DoorConfig& config, int board) {
 
 ReplyText ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOptions& options) {
   ReplyText text;
-  std::string previous(kQwkBlockSize, ' ');
-  for (std::size_t at = 0; at < blocks.size(); at += kQwkBlockSize) {
-    const std::size_t size = std::min(kQwkBlockSize, blocks.size() - at);
-    std::string block(reinterpret_cast<const char*>(blocks.data() + at), size);
-    block.resize(kQwkBlockSize, ' ');
+  std::string_view reader(reinterpret_cast<const char*>(blocks.data()), blocks.size());
+  std::string padded;  // only for a text that ends in part of a block
+  if (reader.size() % kQwkBlockSize != 0) {
+    padded.assign(reader);
+    padded.resize((reader.size() / kQwkBlockSize + 1) * kQwkBlockSize, ' ');
+    reader = padded;
+  }
 
-    // A "---" line may lie across two blocks, so the search spans both,
-    // each whole: a tear line that closes a block is found with that block.
-    std::string part = block;
-    bool last_block = false;
-    const std::string joined = previous + block;
-    const std::size_t found = joined.find(kReaderTearLine);
-    if (found != std::string::npos) {
-      text.tear_line = true;
-      if (options.strip_taglines) {
-        // The reader's tagline follows its tear line: everything after the
-        // tear line, in this block and later ones, is dropped.
-        last_block = true;
-        if (found >= previous.size()) {
-          const std::string tear = options.tear_line_name ? std::string(kNamedTearLine) : "---";
-          part = block.substr(0, found - previous.size()) + kReaderLineEnd + tear + kReaderLineEnd;
-        } else {
-          // The previous block already holds the line end and some dashes;
-          // this one ends the tear line at its first line end.
-          part = block.substr(0, block.find(kReaderLineEnd));
-          if (options.tear_line_name) part += std::string(kNamedTearLine.substr(3));
-          part += kReaderLineEnd;
-        }
+  // The first "---" line, which may lie across two blocks.
+  std::string_view body = reader;
+  std::string rest;  // what takes the place of the text from the tear line's last block on
+  const std::size_t found = reader.find(kReaderTearLine);
+  if (found != std::string_view::npos) {
+    text.tear_line = true;
+    if (options.strip_taglines) {
+      // The reader's tagline follows its tear line: everything after the
+      // tear line, in the block where it ends and later ones, is dropped.
+      const std::size_t block_at = (found + kReaderTearLine.size() - 1) / kQwkBlockSize * kQwkBlockSize;
+      const std::string_view block = reader.substr(block_at, kQwkBlockSize);
+      body = reader.substr(0, block_at);
+      if (found >= block_at) {
+        rest.assign(block.substr(0, found - block_at));
+        rest += kReaderLineEnd;
+        rest += options.tear_line_name ? kNamedTearLine : std::string_view("---");
+        rest += kReaderLineEnd;
+      } else {
+        // The previous block already holds the line end and some dashes;
+        // this one ends the tear line at its first line end.
+        rest.assign(block.substr(0, block.find(kReaderLineEnd)));
+        if (options.tear_line_name) rest += kNamedTearLine.substr(3);
+        rest += kReaderLineEnd;
       }
     }
-    if (!last_block) previous = block;
-
-    for (char c : part) {
-      if (!AddCharacter(text, static_cast<unsigned char>(c), options)) return text;
-    }
-    if (last_block) break;
   }
+
+  PieceWriter writer(text, MapFor(options));
+  if (!writer.Add(body) || !writer.Add(rest)) return text;
   TrimTrailingBlanks(text.Piece(text.count));
   return text;
 }
