@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "door/session/end_texts.hpp"
@@ -24,9 +26,11 @@ const char* TypeText(std::uint8_t type) {
   }
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
+// `text` with blanks after it up to `width` characters, in `out`.
+std::string_view Padded(std::string& out, std::string_view text, std::size_t width) {
+  out.assign(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
 }
 
 // Appends one line to the board's system log, in one write. The log is the
@@ -47,14 +51,19 @@ void AppendSystemLog(Session& session, std::string line) {
 
 void ShowPosted(Session& session, const MsgHdrRecord& header, const BoardRecord& board) {
   DoorIo& io = session.io;
-  io.WriteText(kBlack, kYellow, false, fmt::format("Posting message #{} to ", header.MsgNum()));
+  std::string text;  // one piece of a line at a time, its room kept
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("Posting message #{} to "),
+                 header.MsgNum());
+  io.WriteText(kBlack, kYellow, false, text);
   io.WriteText(kBlack, kWhite, false, board.Name());
   io.WriteText(kBlack, kLightMagenta, false, " - ");
-  io.WriteText(kBlack, kLightGreen, false, fmt::format("Board {}", header.Board()));
+  text.clear();
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("Board {}"), header.Board());
+  io.WriteText(kBlack, kLightGreen, false, text);
   io.WriteLine(kBlack, kWhite, false, TypeText(session.boards[header.Board()].type));
-  io.WriteText(kBlack, kYellow, false, Padded(header.WhoFrom(), 27));
-  io.WriteText(kBlack, kLightCyan, false, Padded(header.WhoTo(), 27));
-  io.WriteLine(kBlack, kLightGreen, false, header.Subject().substr(0, 25));
+  io.WriteText(kBlack, kYellow, false, Padded(text, header.WhoFromView(), 27));
+  io.WriteText(kBlack, kLightCyan, false, Padded(text, header.WhoToView(), 27));
+  io.WriteLine(kBlack, kLightGreen, false, header.SubjectView().substr(0, 25));
 }
 
 }  // namespace
@@ -74,10 +83,16 @@ std::vector<MsgTxtRecord> ReplyTextRecords(const ReplyText& text) {
 }
 
 std::string ReplyLogLine(const DateTime& now, bool short_style, std::string_view board_name) {
-  const std::string time = fmt::format("{:02d}:{:02d}:{:02d}", now.hour, now.minute, now.second);
-  if (short_style) return fmt::format("> {}  Msg recv'd in {}", time, board_name);
-  return fmt::format("> {:02d}-{} {} OSTREL Msg recv'd in {}", now.day, MonthAbbrev(now.month),
-                     time, board_name);
+  std::string line;
+  if (short_style) {
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("> {:02d}:{:02d}:{:02d}  Msg recv'd in {}"),
+                   now.hour, now.minute, now.second, board_name);
+  } else {
+    fmt::format_to(std::back_inserter(line),
+                   FMT_COMPILE("> {:02d}-{} {:02d}:{:02d}:{:02d} OSTREL Msg recv'd in {}"), now.day,
+                   MonthAbbrev(now.month), now.hour, now.minute, now.second, board_name);
+  }
+  return line;
 }
 
 AppendResult PostReply(Session& session, const MsgHdrRecord& header, const ReplyText& text,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "formats/product.hpp"
@@ -172,8 +173,9 @@ MsgHdrRecord BuildReplyHeader(const QwkHeader& reply, ReplyText& text,
   header.SetBoard(reply.ConfNumber());
 
   const DateTime& now = context.now;
-  header.SetPostDate(fmt::format("{:02d}-{:02d}-{:02d}", now.month, now.day, now.year % 100));
-  header.SetPostTime(fmt::format("{:02d}:{:02d}", now.hour, now.minute));
+  header.SetPostDate(
+      fmt::format(FMT_COMPILE("{:02d}-{:02d}-{:02d}"), now.month, now.day, now.year % 100));
+  header.SetPostTime(fmt::format(FMT_COMPILE("{:02d}:{:02d}"), now.hour, now.minute));
 
   header.SetWhoTo(HeaderName(RawField(reply, QwkHeader::kToOffset)).substr(0, kWhoCapacity));
   std::string from;

@@ -50,7 +50,10 @@ void Truncate(ReplyText& text) {
 // Fills the pieces with the converted characters of the reader's text.
 class PieceWriter {
  public:
-  PieceWriter(ReplyText& text, const CharacterMap& map) : text_(text), map_(map) {
+  PieceWriter(ReplyText& text, const ReplyTextOptions& options)
+      : text_(text),
+        map_(MapFor(options)),
+        identity_(!options.lo_bit_filter && !options.hi_bit_filter) {
     Current().reserve(kReplyPieceWidth);
   }
 
@@ -67,10 +70,19 @@ class PieceWriter {
       // A run of other characters, up to the next line end or as many as
       // the piece has room for (it always has some).
       std::string& piece = Current();
-      const std::size_t stop = std::min(part.size(), at + (kReplyPieceWidth - piece.size()));
-      std::size_t end = at;
-      while (end < stop && part[end] != kReaderLineEnd) ++end;
-      for (; at < end; ++at) piece.push_back(map_[static_cast<unsigned char>(part[at])]);
+      const std::size_t room = std::min(part.size() - at, kReplyPieceWidth - piece.size());
+      const std::string_view run = part.substr(at, room);
+      const std::size_t length = std::min(run.find(kReaderLineEnd), run.size());
+      if (identity_) {
+        piece.append(run.data(), length);
+      } else {
+        const std::size_t old_size = piece.size();
+        piece.resize(old_size + length);
+        for (std::size_t k = 0; k < length; ++k) {
+          piece[old_size + k] = map_[static_cast<unsigned char>(run[k])];
+        }
+      }
+      at += length;
       if (!AfterCharacter()) return false;
     }
     return true;
@@ -116,6 +128,7 @@ class PieceWriter {
 
   ReplyText& text_;
   const CharacterMap& map_;
+  const bool identity_;  // no filter: every character stays as it is
 };
 
 void TrimTrailingBlanks(std::string& s) {
@@ -178,7 +191,7 @@ ReplyText ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOpt
     }
   }
 
-  PieceWriter writer(text, MapFor(options));
+  PieceWriter writer(text, options);
   if (!writer.Add(body) || !writer.Add(rest)) return text;
   TrimTrailingBlanks(text.Piece(text.count));
   return text;
