@@ -12,7 +12,10 @@
 //     files and PERSONAL.NDX into an empty work directory, marking the
 //     caller's mail received as it goes (with the base's lock, as the door
 //     uses it). Between runs the marks are taken back and the work
-//     directory emptied, outside the timing.
+//     directory emptied, outside the timing;
+//   - the scan's file work alone: the baseline's reads, every file the scan
+//     wrote written again with as many bytes, and the same headers marked
+//     received, with no conversion at all. No scan can beat its ratio.
 // The runs alternate, so that both see the same state of the machine, and
 // both find the files in the page cache. Each is measured in wall time and
 // in the CPU time the process used (which a machine busy with other work
@@ -36,10 +39,10 @@
 #include <fstream>
 #include <memory>
 #include <span>
-#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
