@@ -6,6 +6,7 @@
 
 #include "formats/product.hpp"
 #include "platform/ascii_case.hpp"
+#include "platform/day_number.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/record_file.hpp"
 
@@ -17,12 +18,18 @@ std::string TrimTrailingSpaces(std::string text) {
   return text;
 }
 
-// "MM-DD-YY" becomes "MM-DD-19YY": the first six characters, "19", then
-// the last two. A short (damaged) date gives what it has, never more.
+// "MM-DD-YY" becomes "MM-DD-YYYY": the first six characters, the century,
+// then the last two. The century is that of FullYear (80..99 are 19xx,
+// 00..79 are 20xx); a date whose last two characters are no number gets
+// "19". A short (damaged) date gives what it has, never more.
 std::string PacketDate(std::string_view date) {
   std::string_view head = date.substr(0, 6);
   std::string_view tail = date.size() >= 2 ? date.substr(date.size() - 2) : date;
-  return fmt::format("{}19{}", head, tail);
+  const bool two_digits = tail.size() == 2 && tail[0] >= '0' && tail[0] <= '9' &&
+                          tail[1] >= '0' && tail[1] <= '9';
+  const int century =
+      two_digits ? FullYear((tail[0] - '0') * 10 + (tail[1] - '0')) / 100 : 19;
+  return fmt::format("{}{}{}", head, century, tail);
 }
 
 }  // namespace

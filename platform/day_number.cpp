@@ -110,7 +110,7 @@ std::int32_t DayFromText(std::string_view text, std::string_view picture) {
     switch (field.letter) {
       case 'm': month = value; break;
       case 'd': day = value; break;
-      default: year = field.width == 2 ? 1900 + value : value; break;
+      default: year = field.width == 2 ? FullYear(value) : value; break;
     }
     pos += field.width;
   }

@@ -25,9 +25,18 @@ struct CalendarDate {
 // The date of a valid day number; {0,0,0} for kInvalidDay or out of range.
 [[nodiscard]] CalendarDate DateOfDay(std::int32_t day);
 
+// The full year of a two-digit year: 80..99 are 1980..1999 and 00..79 are
+// 2000..2079. DOS dates begin in 1980, so no two-digit year a board writes
+// is earlier; taking every one as 19xx would put a call made in 2026 in
+// 1926, and every file since then would be new to the caller.
+[[nodiscard]] constexpr int FullYear(int two_digit_year) {
+  return two_digit_year >= 80 ? 1900 + two_digit_year : 2000 + two_digit_year;
+}
+
 // Converts text by a picture made of "MM", "DD", "YY" or "YYYY" and literal
 // characters ("MM-DD-YY", "MMDDYYYY", "mm-dd-yyyy"; case does not matter).
-// Two-digit years are 1900..1999. Blank or malformed text gives kInvalidDay.
+// Two-digit years go through FullYear. Blank or malformed text gives
+// kInvalidDay.
 [[nodiscard]] std::int32_t DayFromText(std::string_view text, std::string_view picture);
 
 // The reverse: formats a day number by the same kind of picture; an invalid

@@ -12,7 +12,10 @@
 //     files and PERSONAL.NDX into an empty work directory, marking the
 //     caller's mail received as it goes (with the base's lock, as the door
 //     uses it). Between runs the marks are taken back and the work
-//     directory emptied, outside the timing.
+//     directory emptied, outside the timing;
+//   - the scan's file work alone: the baseline's reads, every file the scan
+//     wrote written again with as many bytes, and the same headers marked
+//     received, with no conversion at all. No scan can beat its ratio.
 // The runs alternate, so that both see the same state of the machine, and
 // both find the files in the page cache. Each is measured in wall time and
 // in the CPU time the process used (which a machine busy with other work
@@ -35,9 +38,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -146,6 +151,26 @@ class ScanRig {
 
   [[nodiscard]] std::size_t Marks() const { return session_.received_marks.size(); }
 
+  // The headers the last scan marked, as the base takes them.
+  [[nodiscard]] std::vector<MessageBase::HeaderMark> MarkList() const {
+    std::vector<MessageBase::HeaderMark> marks;
+    for (const ReceivedMark& mark : session_.received_marks) {
+      marks.push_back(MessageBase::HeaderMark{mark.position, mark.msg_num});
+    }
+    return marks;
+  }
+
+  [[nodiscard]] const MessageBase& Base() const { return *session_.message_base; }
+
+  // The files the last scan wrote and their sizes.
+  [[nodiscard]] std::vector<std::pair<std::string, std::uint64_t>> Outputs() const {
+    std::vector<std::pair<std::string, std::uint64_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(WorkHost())) {
+      files.emplace_back(entry.path().filename().string(), entry.file_size());
+    }
+    return files;
+  }
+
   // What the last scan wrote: the sizes of the work directory's files.
   [[nodiscard]] std::uint64_t BytesWritten() const {
     std::uint64_t total = 0;
@@ -228,6 +253,35 @@ Timing TimeBaseline(const std::string& root, std::uint64_t bytes) {
   }
   WriteBytes(out, bytes, buffer);
   return watch.Read();
+}
+
+// ---- The file work alone -------------------------------------------------------
+
+// What the scan cannot do without, done with plain calls and no conversion
+// at all: the three base files read once, every file the scan wrote written
+// again with as many bytes (so as many files created), and the same headers
+// marked received the way the scan marks them. Its ratio to the baseline is
+// the least the scan's ratio can be on this machine.
+Timing TimeFileWork(const std::string& root,
+                    const std::vector<std::pair<std::string, std::uint64_t>>& outputs,
+                    const MessageBase& base, const std::vector<MessageBase::HeaderMark>& marks) {
+  const std::string base_dir = root + "/RA/MSGBASE/";
+  const std::string out_dir = root + "/FLOOR/";
+  std::filesystem::remove_all(out_dir);
+  std::filesystem::create_directories(out_dir);
+  std::vector<char> buffer(kCopyChunk);
+  const Stopwatch watch;
+  for (const char* name : {"MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"}) {
+    (void)ReadOnce(base_dir + name, buffer);
+  }
+  for (const auto& [name, size] : outputs) WriteBytes(out_dir + name, size, buffer);
+  for (std::size_t i = 0; i < marks.size(); i += 2048) {
+    const std::size_t count = std::min<std::size_t>(2048, marks.size() - i);
+    (void)base.SetReceivedMany(std::span(marks).subspan(i, count), true);
+  }
+  const Timing timing = watch.Read();
+  (void)base.SetReceivedMany(marks, false);
+  return timing;
 }
 
 // ---- Peak memory in a process of its own ---------------------------------------
@@ -317,14 +371,21 @@ int Run(const BenchOptions& bench) {
   const std::uint64_t bytes = rig.BytesWritten();
   const std::size_t files = rig.FilesWritten();
   const std::size_t marks = rig.Marks();
+  const std::vector<MessageBase::HeaderMark> mark_list = rig.MarkList();
+  const auto outputs = rig.Outputs();
   (void)TimeBaseline(dir.Path(), bytes);
 
   std::vector<double> scan_wall;
   std::vector<double> scan_cpu;
   std::vector<double> base_wall;
   std::vector<double> base_cpu;
+  std::vector<double> floor_wall;
+  std::vector<double> floor_cpu;
   for (int run = 0; run < bench.runs; ++run) {
     rig.Reset();
+    const Timing floor = TimeFileWork(dir.Path(), outputs, rig.Base(), mark_list);
+    floor_wall.push_back(floor.wall_ms);
+    floor_cpu.push_back(floor.cpu_ms);
     const Stopwatch watch;
     const MessageScanResult result = rig.Scan();
     const Timing scan = watch.Read();
@@ -342,6 +403,8 @@ int Run(const BenchOptions& bench) {
   const auto ratio = [](double ms, double base) { return base > 0 ? ms / base : 0.0; };
   const double wall_ratio = ratio(Median(scan_wall), Median(base_wall));
   const double cpu_ratio = ratio(Median(scan_cpu), Median(base_cpu));
+  const double floor_wall_ratio = ratio(Median(floor_wall), Median(base_wall));
+  const double floor_cpu_ratio = ratio(Median(floor_cpu), Median(base_cpu));
   const double peak_mb = static_cast<double>(peak.peak_kb) / 1024.0;
   fmt::print("base: {} active and {} deleted messages in {} boards; all 200 boards selected in "
              "all-mail mode, limits {}\n",
@@ -351,6 +414,9 @@ int Run(const BenchOptions& bench) {
   fmt::print("medians of {} runs, wall time and CPU time:\n", bench.runs);
   fmt::print("  {:<48}{:9.3f} ms {:9.3f} ms\n", "read the three base files, write as many bytes",
              Median(base_wall), Median(base_cpu));
+  fmt::print("  {:<48}{:9.3f} ms {:9.3f} ms  ratio {:.2f} (wall), {:.2f} (CPU)\n",
+             "the scan's file work alone, no conversion", Median(floor_wall), Median(floor_cpu),
+             floor_wall_ratio, floor_cpu_ratio);
   fmt::print("  {:<48}{:9.3f} ms {:9.3f} ms  ratio {:.2f} (wall), {:.2f} (CPU)\n",
              "message scan", Median(scan_wall), Median(scan_cpu), wall_ratio, cpu_ratio);
   fmt::print("peak memory of a process running the scan: {:.1f} MB (resident before the scan "

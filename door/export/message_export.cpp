@@ -1,13 +1,9 @@
 // The message scan and the export of one message.
 #include "door/export/message_export.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,27 +12,17 @@
 #include <fmt/format.h>
 
 #include "door/export/qwk_text.hpp"
+#include "door/export/scan_files.hpp"
 #include "door/session/session_end.hpp"
 #include "formats/ndx.hpp"
 #include "formats/qwk_header.hpp"
 #include "formats/qwk_producer.hpp"
 #include "platform/ascii_case.hpp"
-#include "platform/record_file.hpp"
 #include "platform/text_screen.hpp"
 
 namespace ostrel {
 
 namespace {
-
-// MESSAGES.DAT goes out through a buffer of this size (the 12 KB a DOS
-// program could spare would cost five times the writes).
-constexpr std::size_t kOutputBuffer = 64 * 1024;
-// An index file's records are kept until this many bytes have gathered
-// (or the scan ends), then appended in one write.
-constexpr std::size_t kIndexBuffer = 4096;
-// Received marks are written in batches of this many (and at the end).
-constexpr std::size_t kMarksPerBatch = 2048;
-constexpr std::size_t kNdxRecordSize = 5;
 
 // `n` in decimal.
 std::string Decimal(int n) {
@@ -90,101 +76,13 @@ class ProgressDisplay {
   DoorIo& io_;
 };
 
-// MESSAGES.DAT written through the output buffer.
-class MessagesFile {
- public:
-  explicit MessagesFile(const std::string& host_path) {
-    file_.Open(host_path, kQwkBlockSize, OpenMode::kCreate);
-    buffer_.reserve(kOutputBuffer);
-  }
-  void Write(std::span<const std::uint8_t> bytes) {
-    if (buffer_.size() + bytes.size() > kOutputBuffer) Flush();
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  }
-  void Close() {
-    Flush();
-    file_.Close();
-  }
-
- private:
-  void Flush() {
-    if (buffer_.empty()) return;
-    file_.Write(buffer_);
-    buffer_.clear();
-  }
-  RecordFile file_;
-  std::vector<std::uint8_t> buffer_;
-};
-
-// The conference index files nnn.NDX. Each board's records gather in memory
-// and are appended to its file in one write, opening it and closing it
-// again, so that at most one of them is open at a time. A file that was in
-// the work directory when the scan began (in any case) is appended to;
-// otherwise the board's first write creates it.
-class ConferenceIndexes {
- public:
-  explicit ConferenceIndexes(std::string work_host) : work_host_(std::move(work_host)) {
-    // The directory is read once: the scan itself adds only these files.
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(work_host_, error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() != 7) continue;
-      const std::string upper = UpperCase(name);
-      const int board = std::atoi(upper.c_str());
-      if (upper == fmt::format("{:03}.NDX", board) && board >= 1 && board <= kHudsonBoards) {
-        names_[static_cast<std::size_t>(board)] = name;
-      }
-    }
-  }
-
-  void Add(int board, const NdxRecord& record) {
-    std::string& pending = pending_[static_cast<std::size_t>(board)];
-    pending.append(record.bytes.begin(), record.bytes.end());
-    if (pending.size() >= kIndexBuffer) WriteOut(board);
-  }
-
-  // Forgets what has not been written (an abort).
-  void Discard() {
-    for (std::string& pending : pending_) pending.clear();
-  }
-
-  // Writes what every board has gathered.
-  void Close() {
-    for (int board = 1; board <= kHudsonBoards; ++board) WriteOut(board);
-  }
-
- private:
-  void WriteOut(int board) {
-    const auto b = static_cast<std::size_t>(board);
-    std::string& pending = pending_[b];
-    if (pending.empty()) return;
-    RecordFile file;
-    std::string& name = names_[b];
-    if (name.empty()) {
-      name = fmt::format("{:03}.NDX", board);
-      file.Open(work_host_ + name, kNdxRecordSize, OpenMode::kCreate);
-    } else {
-      file.Open(work_host_ + name, kNdxRecordSize, OpenMode::kReadWrite);
-      file.Seek(file.RecordCount());
-    }
-    file.Write(std::span(reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()));
-    file.Close();
-    pending.clear();
-  }
-
-  std::string work_host_;
-  std::array<std::string, kHudsonBoards + 1> pending_;
-  std::array<std::string, kHudsonBoards + 1> names_;  // the file's name once it exists
-};
-
 class MessageScan {
  public:
   explicit MessageScan(Session& session)
       : session_(session),
         io_(session.io),
         work_host_(session.paths.Resolve(session.work_dir + "\\")),
-        progress_(session.io),
-        conf_indexes_(work_host_) {}
+        progress_(session.io) {}
 
   MessageScanResult Run();
 
@@ -194,12 +92,6 @@ class MessageScan {
   [[nodiscard]] bool AbortKeyTyped();
   [[nodiscard]] bool Wanted(const MsgHdrRecord& header, int board) const;
   Taken Export(const MsgHdrRecord& header, int board);
-  void AddPersonal(const NdxRecord& record);
-  void MarkReceived(const MsgHdrRecord& header, std::int64_t position);
-  void WriteMarks();
-  // Closes the scan's files; `keep` false (an abort) drops what has not
-  // been written yet.
-  void CloseFiles(bool keep);
 
   Session& session_;
   DoorIo& io_;
@@ -208,16 +100,9 @@ class MessageScan {
   MessageScanResult result_;
   std::array<int, kHudsonBoards + 1> conf_counts_{};
   std::uint32_t block_counter_ = 0;
-  std::optional<MessagesFile> messages_;
-  RecordFile personal_;
-  std::string personal_pending_;
-  std::int64_t personal_records_ = 0;
-  ConferenceIndexes conf_indexes_;
+  std::optional<ScanFiles> files_;
   std::optional<MessageReader> reader_;
-  // Marks taken but not yet written into MSGHDR.BBS.
-  std::vector<MessageBase::HeaderMark> pending_marks_;
-  // Reused for every message: its text blocks and its header fields.
-  std::string text_blocks_;
+  // Reused for every message: its header fields.
   QwkHeaderFields fields_;
 };
 
@@ -247,11 +132,16 @@ MessageScan::Taken MessageScan::Export(const MsgHdrRecord& header, int board) {
   }
   if (conf_counts_[board_index] > session_.conf_msg_limit) return Taken::kRefused;
 
-  // A message's text runs over the low byte of NumBlocks records.
-  ConvertMessageTextInto(
+  // The text is converted straight into the output behind a blank header
+  // block, which is filled in once the text's block count is known. A
+  // message's text runs over the low byte of NumBlocks records.
+  std::string& out = files_->Messages();
+  const std::size_t header_at = out.size();
+  out.append(kQwkBlockSize, ' ');
+  AppendMessageText(
       reader_->TextRecords(header.StartBlock(), static_cast<std::uint16_t>(header.NumBlocks() & 0xFF)),
-      text_blocks_);
-  const auto block_count = static_cast<std::uint32_t>(text_blocks_.size() / kQwkBlockSize + 1);
+      out);
+  const auto block_count = static_cast<std::uint32_t>((out.size() - header_at) / kQwkBlockSize);
 
   fields_.is_private = header.HasAttr(AttrPrivate);
   fields_.msg_number = static_cast<std::uint16_t>(header.MsgNum());
@@ -264,14 +154,13 @@ MessageScan::Taken MessageScan::Export(const MsgHdrRecord& header, int board) {
   fields_.subject.assign(header.SubjectView());
   fields_.block_count = block_count;
   const QwkHeader qwk = QwkHeader::Compose(fields_);
+  std::copy(qwk.bytes.begin(), qwk.bytes.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(header_at));
 
   ++result_.exported;
   ++conf_counts_[board_index];
   progress_.Update(result_.exported);
 
-  messages_->Write(qwk.bytes);
-  messages_->Write(std::span(reinterpret_cast<const std::uint8_t*>(text_blocks_.data()),
-                             text_blocks_.size()));
   block_counter_ += block_count;
   result_.last_exported = static_cast<std::uint16_t>(header.MsgNum());
 
@@ -279,62 +168,15 @@ MessageScan::Taken MessageScan::Export(const MsgHdrRecord& header, int board) {
   // more than the blocks written before it, plus one.
   const NdxRecord ndx =
       NdxRecord::Make(block_counter_ - block_count + 2, static_cast<std::uint8_t>(board));
-  conf_indexes_.Add(board, ndx);
+  files_->AddIndex(board, ndx);
   const std::string_view qwk_to(reinterpret_cast<const char*>(qwk.bytes.data()) +
                                     QwkHeader::kToOffset,
                                 QwkHeader::kNameSize);
-  if (AddressedToCaller(qwk_to, session_.caller_name, session_.caller_alias)) AddPersonal(ndx);
+  if (AddressedToCaller(qwk_to, session_.caller_name, session_.caller_alias)) {
+    files_->AddPersonal(ndx);
+  }
   session_.last_read.SetLastRead(board, static_cast<std::uint16_t>(header.MsgNum()));
   return Taken::kWritten;
-}
-
-void MessageScan::AddPersonal(const NdxRecord& record) {
-  personal_pending_.append(record.bytes.begin(), record.bytes.end());
-  ++personal_records_;
-  if (personal_pending_.size() < kIndexBuffer) return;
-  personal_.Write(std::span(reinterpret_cast<const std::uint8_t*>(personal_pending_.data()),
-                            personal_pending_.size()));
-  personal_pending_.clear();
-}
-
-// The mark waits with others of the scan; they are written together (one
-// lock, a few writes), and each is listed in the session's marks once it
-// has been written.
-void MessageScan::MarkReceived(const MsgHdrRecord& header, std::int64_t position) {
-  pending_marks_.push_back(MessageBase::HeaderMark{position, header.MsgNum()});
-  if (pending_marks_.size() >= kMarksPerBatch) WriteMarks();
-}
-
-void MessageScan::WriteMarks() {
-  if (pending_marks_.empty()) return;
-  (void)session_.message_base->SetReceivedMany(pending_marks_, true);
-  for (const MessageBase::HeaderMark& mark : pending_marks_) {
-    session_.received_marks.push_back(ReceivedMark{mark.msg_num, mark.position});
-  }
-  pending_marks_.clear();
-}
-
-void MessageScan::CloseFiles(bool keep) {
-  reader_.reset();
-  if (!keep) {
-    pending_marks_.clear();
-    personal_pending_.clear();
-    conf_indexes_.Discard();
-  }
-  WriteMarks();
-  conf_indexes_.Close();
-  if (messages_) {
-    messages_->Close();
-    messages_.reset();
-  }
-  if (personal_.IsOpen()) {
-    if (!personal_pending_.empty()) {
-      personal_.Write(std::span(reinterpret_cast<const std::uint8_t*>(personal_pending_.data()),
-                                personal_pending_.size()));
-      personal_pending_.clear();
-    }
-    personal_.Close();
-  }
 }
 
 MessageScanResult MessageScan::Run() {
@@ -346,11 +188,11 @@ MessageScanResult MessageScan::Run() {
 
   session_.user.SetLastQwkDate(session_.clock.Today());
 
-  personal_.Open(work_host_ + "PERSONAL.NDX", kNdxRecordSize, OpenMode::kCreate);
-  messages_.emplace(work_host_ + "MESSAGES.DAT");
-  messages_->Write(ProducerBlock(session_.user.NetStatus()));
-
   const MessageBase& base = *session_.message_base;
+  files_.emplace(work_host_, base, session_.received_marks);
+  const QwkBlock producer = ProducerBlock(session_.user.NetStatus());
+  files_->Messages().append(producer.begin(), producer.end());
+
   const std::vector<MsgIdxRecord> index = base.ReadIndex();
   reader_.emplace(base.OpenReader());
   session_.last_read = base.ReadLastRead(session_.exit_info.UserRecord());
@@ -362,7 +204,7 @@ MessageScanResult MessageScan::Run() {
     for (std::size_t i = 0; i < index.size() && !result_.too_many; ++i) {
       if (AbortKeyTyped()) {
         session_.last_read = base.ReadLastRead(session_.exit_info.UserRecord());
-        CloseFiles(false);
+        files_->Abandon();
         ClearReceivedMarks(session_);
         RemoveWorkDir(session_, false);
         result_.aborted = true;
@@ -377,15 +219,16 @@ MessageScanResult MessageScan::Run() {
       const MsgHdrRecord& header = reader_->HeaderAt(position);
 
       if (NamesCaller(header.WhoToView(), session_.caller_name, session_.caller_alias)) {
-        if (Export(header, board) == Taken::kWritten) MarkReceived(header, position);
+        if (Export(header, board) == Taken::kWritten) {
+          files_->AddMark(MessageBase::HeaderMark{position, header.MsgNum()});
+        }
       } else if (Wanted(header, board)) {
         (void)Export(header, board);
       }
     }
   }
 
-  CloseFiles(true);
-  if (personal_records_ == 0) ::unlink((work_host_ + "PERSONAL.NDX").c_str());
+  files_->Close();
 
   progress_.Finish(result_.exported);
   io_.NewLine();

@@ -27,12 +27,13 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// Collects converted characters in `out`, where every 128 of them make a
-// block. A block is cut as soon as it is full: its characters can no longer
-// change, and only the characters after the last cut are pending.
+// Collects converted characters at the end of `out`, where every 128 of
+// them make a block (what `out` held before is whole blocks). A block is
+// cut as soon as it is full: its characters can no longer change, and only
+// the characters after the last cut are pending.
 class BlockCutter {
  public:
-  explicit BlockCutter(std::string& out) : out_(out) { out_.clear(); }
+  explicit BlockCutter(std::string& out) : out_(out) {}
 
   void AppendLineEnd() {
     out_.push_back(kLineEnd);
@@ -153,11 +154,16 @@ std::vector<QwkBlock> ConvertMessageText(std::span<const std::string> records) {
 }
 
 void ConvertMessageTextInto(std::span<const MsgTxtRecord> records, std::string& blocks) {
-  BlockCutter out(blocks);
+  blocks.clear();
+  AppendMessageText(records, blocks);
+}
+
+void AppendMessageText(std::span<const MsgTxtRecord> records, std::string& out) {
+  BlockCutter cutter(out);
   for (const MsgTxtRecord& record : records) {
-    if (!ConvertRecord(record.TextView(), out)) break;
+    if (!ConvertRecord(record.TextView(), cutter)) break;
   }
-  out.Finish();
+  cutter.Finish();
 }
 
 std::vector<QwkBlock> ConvertMessageText(std::span<const MsgTxtRecord> records) {

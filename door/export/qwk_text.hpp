@@ -30,6 +30,10 @@ inline constexpr std::size_t kQwkLineWidth = 78;
 // empty for an empty text), replacing what it held: the form for a scan
 // that converts message after message in one buffer.
 void ConvertMessageTextInto(std::span<const MsgTxtRecord> records, std::string& blocks);
+// The same blocks appended to `out`, which holds whole blocks already (its
+// size is a multiple of 128): the form for a scan that converts message
+// after message straight into its output.
+void AppendMessageText(std::span<const MsgTxtRecord> records, std::string& out);
 
 // True when a header name field names the caller: the field padded with
 // blanks to 25 characters and put in proper case equals `caller_name` or

@@ -83,11 +83,13 @@ TEST(FileAreas, NewFilesScanListsTheFilesOfTheAreasTheCallerMaySee) {
   run.Send("N");
   ASSERT_TRUE(run.WaitForTranscript("New Files: ")) << run.ScreenDump();
   ASSERT_TRUE(run.WaitForScreen("<Press Enter>")) << run.ScreenDump();
-  // The previous call's date has a two-digit year, read as 19xx: every file
-  // on the disk of the three areas the caller may see is new; the file
-  // missing from the disk and the sysop area are not listed.
-  EXPECT_TRUE(run.ScreenHas("New Files: 7")) << run.ScreenDump();
+  // The previous call was ten days ago (a two-digit year of this century):
+  // the files dated today in the three areas the caller may see are new,
+  // those of 1993 are not; the file missing from the disk and the sysop
+  // area are not listed.
+  EXPECT_TRUE(run.ScreenHas("New Files: 4")) << run.ScreenDump();
   EXPECT_TRUE(run.ScreenHas("TETRIS.ZIP")) << run.ScreenDump();
+  EXPECT_FALSE(run.ScreenHas("QWKSPEC.TXT")) << run.ScreenDump();
   EXPECT_FALSE(run.ScreenHas("GONE.ZIP")) << run.ScreenDump();
   EXPECT_FALSE(run.ScreenHas("SECRET.ZIP")) << run.ScreenDump();
   run.Send("\r");

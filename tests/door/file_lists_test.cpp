@@ -66,6 +66,9 @@ TEST_F(FileListsTest, NewFilesDatIsLeftOutWhenThereIsNothingToList) {
   };
   const std::vector<Case> cases = {
       {"no file is new", [&] { session_->exit_info.SetLastCallDate("01-01-97"); }, ""},
+      // A call of 2026: its year is 2026, not 1926, so the files of the
+      // nineties are old.
+      {"previous call in 2026", [&] { session_->exit_info.SetLastCallDate("12-01-26"); }, ""},
       {"FILES.RA missing",
        [&] { ASSERT_EQ(::unlink((drive_ / "RA/FILES.RA").c_str()), 0); },
        "C:\\RA\\FILES.RA not found!"},

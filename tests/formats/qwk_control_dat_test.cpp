@@ -103,13 +103,15 @@ TEST(ControlDatTest, PlainScreensAndNoConferences) {
             std::string::npos);
 }
 
-TEST(ControlDatTest, PacketDateFromDamagedLogonDates) {
+TEST(ControlDatTest, PacketDateFromLogonDates) {
   struct Case {
     std::string logon_date;
     std::string line;
   };
   const Case cases[] = {
       {"12-31-99", "12-31-1999,21:07:00"},
+      {"12-13-26", "12-13-2026,21:07:00"},  // 00..79 are 20xx
+      {"01-01-80", "01-01-1980,21:07:00"},
       {"1-2-93", "1-2-931993,21:07:00"},  // six characters, "19", the last two
       {"", "19,21:07:00"},
       {"7", "7197,21:07:00"},

@@ -67,11 +67,14 @@ TEST(DayNumberTest, TextToDay) {
   const Case cases[] = {
       {"01-01-80", "MM-DD-YY", kDay01011980},
       {"12-31-99", "MM-DD-YY", y1999},
-      {"01-01-00", "MM-DD-YY", DayNumber(1900, 1, 1)},  // two digits are 19xx
+      {"01-01-00", "MM-DD-YY", DayNumber(2000, 1, 1)},  // 00..79 are 20xx
+      {"12-13-26", "MM-DD-YY", DayNumber(2026, 12, 13)},
+      {"12-31-79", "MM-DD-YY", DayNumber(2079, 12, 31)},
       {"01011980", "MMDDYYYY", kDay01011980},
       {"12-31-3999", "mm-dd-yyyy", kLastDay},
       {"01-01-1600", "Mm-dD-yYyY", 0},
-      {"02-29-00", "MM-DD-YY", kInvalidDay},  // 1900 had no 02-29
+      {"02-29-00", "MM-DD-YY", DayNumber(2000, 2, 29)},  // 2000 had a 02-29
+      {"02-29-1900", "MM-DD-YYYY", kInvalidDay},        // 1900 had none
       {"02-29-96", "MM-DD-YY", DayNumber(1996, 2, 29)},
       {"02/29/96", "MM-DD-YY", kInvalidDay},  // literals must match
       {"13-01-93", "MM-DD-YY", kInvalidDay},
