@@ -63,6 +63,7 @@ struct BoardRecord : ByteImage<128> {
   static constexpr std::size_t kOriginCapacity = 60;
 
   std::string Name() const { return GetCounted(span(), 0, kNameCapacity); }
+  std::string_view NameView() const { return GetCountedView(span(), 0, kNameCapacity); }
   void SetName(std::string_view v) { PutCounted(span(), 0, kNameCapacity, v); }
 
   std::uint8_t Type() const { return bytes[41]; }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 
@@ -24,6 +25,16 @@ const char* TypeText(std::uint8_t type) {
     case kBoardNetmail: return " NetMail";
     default: return " Local Mail";
   }
+}
+
+// A number of a date or time, at least two digits.
+void AppendTwoDigits(std::string& out, int value) {
+  if (value < 0 || value > 99) {
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:02d}"), value);
+    return;
+  }
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
 }
 
 // `text` with blanks after it up to `width` characters, in `out`.
@@ -55,7 +66,7 @@ void ShowPosted(Session& session, const MsgHdrRecord& header, const BoardRecord&
   fmt::format_to(std::back_inserter(text), FMT_COMPILE("Posting message #{} to "),
                  header.MsgNum());
   io.WriteText(kBlack, kYellow, false, text);
-  io.WriteText(kBlack, kWhite, false, board.Name());
+  io.WriteText(kBlack, kWhite, false, board.NameView());
   io.WriteText(kBlack, kLightMagenta, false, " - ");
   text.clear();
   fmt::format_to(std::back_inserter(text), FMT_COMPILE("Board {}"), header.Board());
@@ -78,20 +89,45 @@ PostingDecision DecidePosting(bool may_read, bool may_write, bool is_control,
 
 std::vector<MsgTxtRecord> ReplyTextRecords(const ReplyText& text) {
   // Filling records of 255 from the pieces in order and writing the rest as
-  // the last record is the same as cutting the whole text every 255.
-  return SplitText(text.Joined());
+  // the last record is the same as cutting the whole text every 255. The
+  // pieces are copied straight into the records, whose unused bytes stay 0.
+  constexpr std::size_t kCapacity = MsgTxtRecord::kCapacity;
+  std::size_t total = 0;
+  for (int n = 1; n <= text.count; ++n) total += text.Piece(n).size();
+  std::vector<MsgTxtRecord> records(std::max<std::size_t>(1, (total + kCapacity - 1) / kCapacity));
+  std::size_t at = 0;  // characters placed so far
+  for (int n = 1; n <= text.count; ++n) {
+    std::string_view piece = text.Piece(n);
+    while (!piece.empty()) {
+      MsgTxtRecord& record = records[at / kCapacity];
+      const std::size_t used = at % kCapacity;
+      const std::size_t take = std::min(piece.size(), kCapacity - used);
+      std::copy_n(piece.data(), take, reinterpret_cast<char*>(record.bytes.data()) + 1 + used);
+      record.bytes[0] = static_cast<std::uint8_t>(used + take);
+      piece.remove_prefix(take);
+      at += take;
+    }
+  }
+  return records;
 }
 
 std::string ReplyLogLine(const DateTime& now, bool short_style, std::string_view board_name) {
   std::string line;
-  if (short_style) {
-    fmt::format_to(std::back_inserter(line), FMT_COMPILE("> {:02d}:{:02d}:{:02d}  Msg recv'd in {}"),
-                   now.hour, now.minute, now.second, board_name);
-  } else {
-    fmt::format_to(std::back_inserter(line),
-                   FMT_COMPILE("> {:02d}-{} {:02d}:{:02d}:{:02d} OSTREL Msg recv'd in {}"), now.day,
-                   MonthAbbrev(now.month), now.hour, now.minute, now.second, board_name);
+  line.reserve(40 + board_name.size());  // the line end is added to it
+  line += "> ";
+  if (!short_style) {
+    AppendTwoDigits(line, now.day);
+    line += '-';
+    line += MonthAbbrev(now.month);
+    line += ' ';
   }
+  AppendTwoDigits(line, now.hour);
+  line += ':';
+  AppendTwoDigits(line, now.minute);
+  line += ':';
+  AppendTwoDigits(line, now.second);
+  line += short_style ? "  Msg recv'd in " : " OSTREL Msg recv'd in ";
+  line += board_name;
   return line;
 }
 
@@ -110,7 +146,7 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
   // the output) leaves no message without its marks or its log line.
   MarkForMailProcessor(session, session.boards[header.Board()].type, result.header_record);
   AppendSystemLog(session, ReplyLogLine(session.clock.Now(), session.config_ra.ShortLogStyle(),
-                                        board.Name()));
+                                        board.NameView()));
   MsgHdrRecord posted = header;
   posted.SetMsgNum(result.msg_num);
   ShowPosted(session, posted, board);

@@ -1,5 +1,6 @@
 #include "door/reply/reply_header.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/compile.h>
@@ -87,7 +88,8 @@ void AddOriginLine(ReplyText& text, const ReplyHeaderContext& context) {
   StartOriginPiece(text);
   if (!context.board.HasAttribute(kBoardOriginWithAddress)) return;
   if (origin.size() + address.size() + 2 <= kReplyPieceWidth) {
-    text.Piece(text.count) = origin + " " + address + "\r";
+    std::string& piece = text.Piece(text.count);
+    piece.assign(origin).append(1, ' ').append(address).append(1, '\r');
     return;
   }
   // Origin and address on a line each.
@@ -107,9 +109,10 @@ void AddOriginLine(ReplyText& text, const ReplyHeaderContext& context) {
 
 std::string NetAddressText(const NetAddress& address) {
   if (address.point != 0) {
-    return fmt::format("({}:{}/{}.{})", address.zone, address.net, address.node, address.point);
+    return fmt::format(FMT_COMPILE("({}:{}/{}.{})"), address.zone, address.net, address.node,
+                       address.point);
   }
-  return fmt::format("({}:{}/{})", address.zone, address.net, address.node);
+  return fmt::format(FMT_COMPILE("({}:{}/{})"), address.zone, address.net, address.node);
 }
 
 std::string TrimmedField(std::string_view field) {
@@ -127,7 +130,7 @@ void DropTrailingBlankPieces(ReplyText& text) {
     --text.count;
   }
   std::string& last = text.Piece(text.count);
-  last = TrimTrailingBlanks(last);
+  last.erase(std::min(last.size(), last.find_last_not_of(' ') + 1));
 }
 
 bool ReadNetmailDestination(const ReplyText& text, NetAddress& destination) {
@@ -177,7 +180,8 @@ MsgHdrRecord BuildReplyHeader(const QwkHeader& reply, ReplyText& text,
       fmt::format(FMT_COMPILE("{:02d}-{:02d}-{:02d}"), now.month, now.day, now.year % 100));
   header.SetPostTime(fmt::format(FMT_COMPILE("{:02d}:{:02d}"), now.hour, now.minute));
 
-  header.SetWhoTo(HeaderName(RawField(reply, QwkHeader::kToOffset)).substr(0, kWhoCapacity));
+  header.SetWhoTo(
+      std::string_view(HeaderName(RawField(reply, QwkHeader::kToOffset))).substr(0, kWhoCapacity));
   std::string from;
   if (context.board.HasAttribute(kBoardFromAsWritten)) {
     from = HeaderName(RawField(reply, QwkHeader::kFromOffset));
@@ -186,9 +190,9 @@ MsgHdrRecord BuildReplyHeader(const QwkHeader& reply, ReplyText& text,
   } else {
     from = ProperCase(TrimTrailingBlanks(std::string(context.caller_name)));
   }
-  header.SetWhoFrom(from.substr(0, kWhoCapacity));
-  header.SetSubject(
-      TrimmedField(RawField(reply, QwkHeader::kSubjectOffset)).substr(0, kSubjectCapacity));
+  header.SetWhoFrom(std::string_view(from).substr(0, kWhoCapacity));
+  header.SetSubject(std::string_view(TrimmedField(RawField(reply, QwkHeader::kSubjectOffset)))
+                        .substr(0, kSubjectCapacity));
   return header;
 }
 

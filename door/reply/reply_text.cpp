@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "formats/qwk_header.hpp"
@@ -41,6 +43,19 @@ const CharacterMap& MapFor(const ReplyTextOptions& options) {
   return maps[(options.lo_bit_filter ? 1U : 0U) | (options.hi_bit_filter ? 2U : 0U)];
 }
 
+// Whether any of the eight characters in `word` may be unprintable: below
+// 32, 127 or above. (A character just after one below 32 may be reported
+// too, which only costs the slow way.)
+bool AnyUnprintable(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::uint64_t delete_bytes = word ^ (kOnes * 127);
+  const std::uint64_t high = word & kHighBits;                            // 128..255
+  const std::uint64_t control = (word - kOnes * 32) & ~word & kHighBits;  // 0..31
+  const std::uint64_t del = (delete_bytes - kOnes) & ~delete_bytes & kHighBits;  // 127
+  return (high | control | del) != 0;
+}
+
 void Truncate(ReplyText& text) {
   text.Piece(kReplyPieces - 1) = std::string(kTooLongNotice);
   text.count = kReplyPieces - 1;
@@ -78,9 +93,7 @@ class PieceWriter {
       } else {
         const std::size_t old_size = piece.size();
         piece.resize(old_size + length);
-        for (std::size_t k = 0; k < length; ++k) {
-          piece[old_size + k] = map_[static_cast<unsigned char>(run[k])];
-        }
+        MapRun(run.substr(0, length), piece.data() + old_size);
       }
       at += length;
       if (!AfterCharacter()) return false;
@@ -90,6 +103,24 @@ class PieceWriter {
 
  private:
   std::string& Current() { return text_.Piece(text_.count); }
+
+  // Converts `run` into `out` through the map. Eight characters at a time
+  // are looked at together: when all of them are printable (32..126), which
+  // no filter changes, they are copied as they are.
+  void MapRun(std::string_view run, char* out) const {
+    const char* map = map_.data();
+    std::size_t at = 0;
+    for (; at + 8 <= run.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, run.data() + at, 8);
+      if (!AnyUnprintable(word)) {
+        std::memcpy(out + at, &word, 8);
+        continue;
+      }
+      for (std::size_t k = at; k < at + 8; ++k) out[k] = map[static_cast<unsigned char>(run[k])];
+    }
+    for (; at < run.size(); ++at) out[at] = map[static_cast<unsigned char>(run[at])];
+  }
 
   bool AddLineEnd() {
     std::string& piece = Current();
@@ -156,6 +187,15 @@ ReplyTextOptions ReplyTextOptionsFor(const DoorConfig& config, int board) {
 
 ReplyText ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOptions& options) {
   ReplyText text;
+  ReadReplyText(blocks, options, text);
+  return text;
+}
+
+void ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOptions& options,
+                   ReplyText& text) {
+  for (std::string& piece : text.pieces) piece.clear();
+  text.count = 1;
+  text.tear_line = false;
   std::string_view reader(reinterpret_cast<const char*>(blocks.data()), blocks.size());
   std::string padded;  // only for a text that ends in part of a block
   if (reader.size() % kQwkBlockSize != 0) {
@@ -192,9 +232,8 @@ ReplyText ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOpt
   }
 
   PieceWriter writer(text, options);
-  if (!writer.Add(body) || !writer.Add(rest)) return text;
+  if (!writer.Add(body) || !writer.Add(rest)) return;
   TrimTrailingBlanks(text.Piece(text.count));
-  return text;
 }
 
 }  // namespace ostrel

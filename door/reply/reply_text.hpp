@@ -59,6 +59,10 @@ struct ReplyTextOptions {
 // padded with blanks to 128 bytes.
 [[nodiscard]] ReplyText ReadReplyText(std::span<const std::uint8_t> blocks,
                                       const ReplyTextOptions& options);
+// The same into `text`, whose pieces keep the room they had from an earlier
+// reply (a packet's replies then cost no allocation for their pieces).
+void ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOptions& options,
+                   ReplyText& text);
 
 // Whether `text` is empty or holds only blanks.
 [[nodiscard]] bool IsBlankText(std::string_view text);

@@ -52,10 +52,11 @@ void TakeReply(Session& session, const QwkHeader& header, std::span<const std::u
   const bool is_control = TestControlMessage(session, header);
   if (is_control) ++counts.control;
 
-  ReplyText reply_text = ReadReplyText(text, ReplyTextOptionsFor(session.config, board));
+  ReplyText& reply_text = session.reply_packet.text;
+  ReadReplyText(text, ReplyTextOptionsFor(session.config, board), reply_text);
   const BoardRecord& record = ReadBoardNow(session, board);
   // The board may have been removed since the call began.
-  if (record.Name().empty()) {
+  if (record.NameView().empty()) {
     ++counts.denied;
     return;
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "door/reply/reply_text.hpp"
 #include "door/session/console.hpp"
 #include "door/session/protocol_commands.hpp"
 #include "formats/board.hpp"
@@ -105,12 +106,14 @@ inline constexpr std::size_t kMaxFlaggedFiles = 5;
 // What the posting of one reply packet reads or opens once for all its
 // replies: the boards' records as MESSAGES.RA holds them (so a board renamed
 // or removed during the call is noticed by the next packet), the host path
-// of MESSAGES.RA and the system log, open for appending. Emptied (the log
+// of MESSAGES.RA and the system log, open for appending; and the text of the
+// reply being taken, whose room serves the next reply. Emptied (the log
 // closed) when a packet's walk begins and when it ends.
 struct ReplyPacketState {
   std::map<int, BoardRecord> board_records;  // by board number, as read
   std::string messages_ra_host;              // empty until first needed
   UniqueFd system_log;                       // the board's log, open from the first line on
+  ReplyText text;                            // the reply being taken, its room kept
 };
 
 struct Session {
