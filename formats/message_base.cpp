@@ -75,6 +75,7 @@ class BaseFile {
     size_ = static_cast<std::int64_t>(end);
   }
 
+  [[nodiscard]] std::int64_t Size() const { return size_; }
   [[nodiscard]] std::int64_t RecordCount() const { return size_ / record_size_; }
 
   void ReadFront(std::span<std::uint8_t> out) const {
@@ -101,10 +102,10 @@ class BaseFile {
   }
 
   // Appends `data` (whole records) to a file whose size is current, and
-  // returns the record number where it landed. With `locked` no other
-  // writer can append meanwhile (they all take the base's lock), so the
-  // number follows from the size; otherwise it is where the write ended.
-  std::int64_t Append(std::span<const std::uint8_t> data, bool locked) {
+  // returns the record number where it landed. With `size_is_end` the size
+  // is where the write lands (the base's lock keeps other writers out) and
+  // the number follows from it; otherwise it is where the write ended.
+  std::int64_t Append(std::span<const std::uint8_t> data, bool size_is_end) {
     if (size_ % record_size_ != 0) {
       RecordFile file;
       file.Open(path_, static_cast<std::size_t>(record_size_), OpenMode::kReadWrite);
@@ -119,7 +120,7 @@ class BaseFile {
       if (n <= 0) throw RunTimeError(kIoDiskWrite);
       done += static_cast<std::size_t>(n);
     }
-    if (locked) {
+    if (size_is_end) {
       size_ += static_cast<std::int64_t>(data.size());
     } else {
       const off_t end = ::lseek(fd_.Get(), 0, SEEK_CUR);
@@ -299,9 +300,15 @@ struct MessageBase::AppendFiles {
   }
 
   // The sizes of the files appended to, as other writers left them.
+  // Writers append to all four together, text and header first: when
+  // MSGTXT.BBS and MSGHDR.BBS end where this writer left them, nobody has
+  // appended since and the two indexes end where it left them too.
   void Refresh() {
+    const std::int64_t txt_before = txt.Size();
+    const std::int64_t hdr_before = hdr.Size();
     txt.Refresh();
     hdr.Refresh();
+    if (txt.Size() == txt_before && hdr.Size() == hdr_before) return;
     to.Refresh();
     idx.Refresh();
   }
@@ -688,7 +695,8 @@ void MessageBase::AppendMailWord(MailKind kind, std::int64_t header_record) cons
   } else {
     file = std::make_unique<BaseFile>(FilePath(name), sizeof word, BaseOpen::kCreateAppend);
   }
-  (void)file->Append(word, false);
+  // Other nodes may append too; where the word lands is not needed.
+  (void)file->Append(word, true);
 }
 
 }  // namespace ostrel

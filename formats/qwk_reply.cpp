@@ -36,7 +36,7 @@ QwkReplyStatus QwkReplyReader::Next(QwkReply& reply) {
   if (finished_ != QwkReplyStatus::kReply) return finished_;
   if (next_block_ > block_total_) return finished_ = QwkReplyStatus::kEnd;
 
-  QwkBlock block{};
+  QwkBlock block;  // filled whole by the read
   ReadBlocks(next_block_, 1, block.data());
   reply.header_block = next_block_;
   reply.header = QwkHeader::FromBlock(block);
