@@ -331,6 +331,8 @@ struct MessageBase::HeldFiles {
   std::unique_ptr<RegionLock> lock;  // MSGINFO.BBS opened for the lock
   std::unique_ptr<AppendFiles> files;
   std::array<std::unique_ptr<BaseFile>, 2> mail;  // ECHOMAIL.BBS, NETMAIL.BBS
+  // An append has looked at the names since the last mail word.
+  bool looked_since_word = false;
 
   // With the watch: whether a name of the directory changed since the
   // last look.
@@ -594,6 +596,7 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
     lock.reset();
     held_->Drop();
   }
+  if (held_) held_->looked_since_word = true;
 
   // Files held from the last append are used while their names still lead
   // to them; otherwise they are opened (again) now, under the lock.
@@ -686,8 +689,11 @@ void MessageBase::AppendMailWord(MailKind kind, std::int64_t header_record) cons
     return;
   }
   // The mail processor may take the file away between two words: a file
-  // whose name leads elsewhere now is opened (or created) again.
-  if (held_->NamesChanged()) held_->Drop();
+  // whose name leads elsewhere now is opened (or created) again. A word
+  // follows the append of its message, which has just looked at the names;
+  // a word on its own looks itself.
+  if (!held_->looked_since_word && held_->NamesChanged()) held_->Drop();
+  held_->looked_since_word = false;
   std::unique_ptr<BaseFile>& file = held_->mail[echomail ? 0 : 1];
   if (file && !held_->watch.Watching() && !file->NameLeadsHere()) file.reset();
   if (file) {

@@ -36,10 +36,8 @@ QwkReplyStatus QwkReplyReader::Next(QwkReply& reply) {
   if (finished_ != QwkReplyStatus::kReply) return finished_;
   if (next_block_ > block_total_) return finished_ = QwkReplyStatus::kEnd;
 
-  QwkBlock block;  // filled whole by the read
-  ReadBlocks(next_block_, 1, block.data());
+  ReadBlocks(next_block_, 1, reply.header.bytes.data());  // the header is the block itself
   reply.header_block = next_block_;
-  reply.header = QwkHeader::FromBlock(block);
   reply.text.clear();
 
   const std::uint32_t count = reply.header.BlockCount();

@@ -1,6 +1,6 @@
-// DirectoryWatch on inotify: the events of a name's creation, removal and
-// renaming are queued by the kernel before the call that made them returns,
-// so a look that follows that call sees them.
+// DirectoryWatch on inotify: the events of a name's removal and renaming
+// are queued by the kernel before the call that made them returns, so a
+// look that follows that call sees them.
 #include "platform/directory_watch.hpp"
 
 #include <sys/inotify.h>
@@ -34,7 +34,7 @@ bool IsLocalFileSystem(const std::string& host_dir) {
 }
 
 constexpr std::uint32_t kNameEvents =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 // Events after which the watch no longer sees every change.
 constexpr std::uint32_t kLostEvents = IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF |
                                       IN_MOVE_SELF | IN_UNMOUNT;

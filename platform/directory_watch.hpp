@@ -1,7 +1,8 @@
-// A watch on the names of one directory: whether any entry was created,
-// removed or renamed (over another or away) since the last look. A program
-// that keeps files of the directory open learns with one call that every
-// name still leads to the file it opened, instead of looking each name up.
+// A watch on the names of one directory: whether any entry was removed or
+// renamed (away, or over another) since the last look. A program that keeps
+// files of the directory open learns with one call that every name still
+// leads to the file it opened, instead of looking each name up. (A new name
+// changes nothing for a file already open, so creating one is no change.)
 //
 // The watch rests on inotify, which sees every change made through this
 // machine's kernel. On a file system that other machines change as well (a
@@ -24,9 +25,10 @@ class DirectoryWatch {
   // Whether the watch is on: started and not lost since.
   [[nodiscard]] bool Watching() const { return fd_.Valid(); }
 
-  // True when a name in the directory may have changed since Start or the
-  // last call. A watch that loses track (its queue overflowed, the
-  // directory itself went) reports a change once and is off from then on.
+  // True when a name in the directory may lead elsewhere now than at Start
+  // or the last call. A watch that loses track (its queue overflowed, the
+  // directory itself went) reports a change once and is off from then on;
+  // without a watch every call answers true.
   [[nodiscard]] bool Changed();
 
  private:

@@ -60,11 +60,11 @@ void AppendSystemLog(Session& session, std::string line) {
   if (static_cast<std::size_t>(n) != line.size()) throw RunTimeError(kIoDiskWrite);
 }
 
-void ShowPosted(Session& session, const MsgHdrRecord& header, const BoardRecord& board) {
+void ShowPosted(Session& session, const MsgHdrRecord& header, std::int16_t msg_num,
+                const BoardRecord& board) {
   DoorIo& io = session.io;
   std::string text;  // one piece of a line at a time, its room kept
-  fmt::format_to(std::back_inserter(text), FMT_COMPILE("Posting message #{} to "),
-                 header.MsgNum());
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("Posting message #{} to "), msg_num);
   io.WriteText(kBlack, kYellow, false, text);
   io.WriteText(kBlack, kWhite, false, board.NameView());
   io.WriteText(kBlack, kLightMagenta, false, " - ");
@@ -132,7 +132,7 @@ std::string ReplyLogLine(const DateTime& now, bool short_style, std::string_view
 }
 
 AppendResult PostReply(Session& session, const MsgHdrRecord& header, const ReplyText& text,
-                       const BoardRecord& board) {
+                       const BoardRecord& board, const DateTime& now) {
   const AppendResult result =
       session.message_base->AppendMessage(header, ReplyTextRecords(text));
   // Another program holding the base's lock for longer than its retries is
@@ -145,11 +145,9 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
   // who hangs up during the lines below (which ends the call from inside
   // the output) leaves no message without its marks or its log line.
   MarkForMailProcessor(session, session.boards[header.Board()].type, result.header_record);
-  AppendSystemLog(session, ReplyLogLine(session.clock.Now(), session.config_ra.ShortLogStyle(),
-                                        board.NameView()));
-  MsgHdrRecord posted = header;
-  posted.SetMsgNum(result.msg_num);
-  ShowPosted(session, posted, board);
+  AppendSystemLog(session,
+                  ReplyLogLine(now, session.config_ra.ShortLogStyle(), board.NameView()));
+  ShowPosted(session, header, result.msg_num, board);
   return result;
 }
 

@@ -23,9 +23,16 @@ std::string_view RawField(const QwkHeader& reply, std::size_t offset) {
   return {reinterpret_cast<const char*>(reply.bytes.data() + offset), QwkHeader::kNameSize};
 }
 
-std::string TrimTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  return text.substr(0, std::min(text.size(), text.find_last_not_of(' ') + 1));
+}
+
+// `field` without the blanks and control characters at its end.
+std::string_view TrimmedView(std::string_view field) {
+  while (!field.empty() && static_cast<unsigned char>(field.back()) <= ' ') {
+    field.remove_suffix(1);
+  }
+  return field;
 }
 
 // The words of `text` between any of `separators`; runs of separators make
@@ -115,14 +122,9 @@ std::string NetAddressText(const NetAddress& address) {
   return fmt::format(FMT_COMPILE("({}:{}/{})"), address.zone, address.net, address.node);
 }
 
-std::string TrimmedField(std::string_view field) {
-  while (!field.empty() && static_cast<unsigned char>(field.back()) <= ' ') {
-    field.remove_suffix(1);
-  }
-  return std::string(field);
-}
+std::string TrimmedField(std::string_view field) { return std::string(TrimmedView(field)); }
 
-std::string HeaderName(std::string_view field) { return ProperCase(TrimmedField(field)); }
+std::string HeaderName(std::string_view field) { return ProperCase(TrimmedView(field)); }
 
 void DropTrailingBlankPieces(ReplyText& text) {
   while (text.count > 1 && IsBlankText(text.Piece(text.count))) {
@@ -186,13 +188,13 @@ MsgHdrRecord BuildReplyHeader(const QwkHeader& reply, ReplyText& text,
   if (context.board.HasAttribute(kBoardFromAsWritten)) {
     from = HeaderName(RawField(reply, QwkHeader::kFromOffset));
   } else if (context.board.HasAttribute(kBoardUseAlias)) {
-    from = ProperCase(TrimTrailingBlanks(std::string(context.caller_alias)));
+    from = ProperCase(TrimTrailingBlanks(context.caller_alias));
   } else {
-    from = ProperCase(TrimTrailingBlanks(std::string(context.caller_name)));
+    from = ProperCase(TrimTrailingBlanks(context.caller_name));
   }
   header.SetWhoFrom(std::string_view(from).substr(0, kWhoCapacity));
-  header.SetSubject(std::string_view(TrimmedField(RawField(reply, QwkHeader::kSubjectOffset)))
-                        .substr(0, kSubjectCapacity));
+  header.SetSubject(
+      TrimmedView(RawField(reply, QwkHeader::kSubjectOffset)).substr(0, kSubjectCapacity));
   return header;
 }
 

@@ -163,7 +163,7 @@ class PieceWriter {
 };
 
 void TrimTrailingBlanks(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  s.erase(std::min(s.size(), s.find_last_not_of(' ') + 1));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ void TakeReply(Session& session, const QwkHeader& header, std::span<const std::u
 
   switch (DecidePosting(access.MayRead, access.MayWrite, is_control, entry.kind)) {
     case PostingDecision::kPost:
-      (void)PostReply(session, message, reply_text, record);
+      (void)PostReply(session, message, reply_text, record, context.now);
       ++counts.normal;
       break;
     case PostingDecision::kDeny:

@@ -1,6 +1,6 @@
-// The watch on a directory's names: creating, removing and renaming a name
-// is seen once; writing into a file is no change of a name; a directory that
-// goes takes the watch with it.
+// The watch on a directory's names: removing and renaming a name is seen
+// once; writing into a file or creating one changes no name that leads to an
+// open file; a directory that goes takes the watch with it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,7 +30,7 @@ TEST(DirectoryWatch, SeesEveryChangeOfANameOnce) {
   };
   const Case cases[] = {
       {"a write into a file", [&] { MakeFile(dir / "A.BBS", "new contents"); }, false},
-      {"a new file", [&] { MakeFile(dir / "C.BBS"); }, true},
+      {"a new file", [&] { MakeFile(dir / "C.BBS"); }, false},
       {"a file renamed over another",
        [&] { std::filesystem::rename(dir / "C.BBS", dir / "A.BBS"); }, true},
       {"a file renamed away", [&] { std::filesystem::rename(dir / "A.BBS", dir / "A.BAK"); },
