@@ -11,14 +11,16 @@
 //   - the whole reply processing (ProcessReplyPacket): unpacking with unzip,
 //     the walk, every reply posted with its screen lines and log line, the
 //     report, up to "<Press Enter>";
-//   - the walk and the posting alone (ImportReplies) on the
-//     unpacked .MSG file: the import proper; and the walk by itself, its
-//     share of that;
+//   - the walk and the posting alone (ImportReplies, as the door runs them)
+//     on the unpacked .MSG file: the import proper; and the walk by itself,
+//     its share of that;
 //   - the baseline: the records the import wrote (text, header, MSGIDX.BBS,
 //     MSGTOIDX.BBS entries and MSGINFO.BBS) appended again to a fresh copy
 //     of the base with plain writes on files opened once.
 // It prints the medians, replies per second and each one's ratio to the
-// baseline; the target for the import proper is at most 3.
+// baseline; the target for the import proper is at most 3. The import's
+// ratio is also given in CPU time, which tells what it costs on a machine
+// shared with other work.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,6 +70,7 @@ struct BenchOptions {
 using bench::BenchClock;
 using bench::Median;
 using bench::MsSince;
+using bench::ProcessCpuMs;
 using bench::ScratchDir;
 
 std::string Padded(std::string text, std::size_t size) {
@@ -231,7 +234,7 @@ int Run(const BenchOptions& bench) {
   }
   const std::string local_packet = dir.Path() + "/QWK/OSTDEMO.REP";
 
-  std::vector<double> whole, walk, walk_only, plain;
+  std::vector<double> whole, walk, walk_only, plain, walk_cpu, plain_cpu;
   Appended records;
   for (int run = 0; run < bench.runs; ++run) {
     RestoreBase(pristine, base);
@@ -242,8 +245,10 @@ int Run(const BenchOptions& bench) {
 
     RestoreBase(pristine, base);
     start = BenchClock::now();
+    double cpu_start = ProcessCpuMs();
     const ReplyWalkResult result = ImportReplies(session, replies_file);
     walk.push_back(MsSince(start));
+    walk_cpu.push_back(ProcessCpuMs() - cpu_start);
     if (result.counts.normal != bench.replies) {
       throw std::runtime_error(fmt::format("{} of {} replies were posted", result.counts.normal,
                                            bench.replies));
@@ -255,7 +260,9 @@ int Run(const BenchOptions& bench) {
     walk_only.push_back(MsSince(start));
 
     RestoreBase(pristine, base);
+    cpu_start = ProcessCpuMs();
     plain.push_back(TimePlainWrites(records, bench.replies, base));
+    plain_cpu.push_back(ProcessCpuMs() - cpu_start);
   }
   io.Release();
 
@@ -271,8 +278,11 @@ int Run(const BenchOptions& bench) {
   line("walk of the .MSG file alone", Median(walk_only));
   line("import: walk and posting", Median(walk));
   line("whole reply processing (unzip included)", Median(whole));
-  fmt::print("import/baseline: {:.2f}; target {:.0f}\n",
-             plain_ms > 0 ? Median(walk) / plain_ms : 0.0, kTargetRatio);
+  const double plain_cpu_ms = Median(plain_cpu);
+  fmt::print("CPU time: import {:.2f} ms, baseline {:.2f} ms\n", Median(walk_cpu), plain_cpu_ms);
+  fmt::print("import/baseline: {:.2f} in wall time, {:.2f} in CPU time; target {:.0f}\n",
+             plain_ms > 0 ? Median(walk) / plain_ms : 0.0,
+             plain_cpu_ms > 0 ? Median(walk_cpu) / plain_cpu_ms : 0.0, kTargetRatio);
   return 0;
 }
 
