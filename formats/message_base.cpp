@@ -12,9 +12,9 @@
 #include <optional>
 #include <utility>
 
+#include "platform/directory_watch.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/dos_path.hpp"
-#include "platform/directory_watch.hpp"
 #include "platform/region_lock.hpp"
 #include "platform/unique_fd.hpp"
 
