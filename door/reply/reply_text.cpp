@@ -193,9 +193,9 @@ ReplyText ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOpt
 
 void ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOptions& options,
                    ReplyText& text) {
-  for (std::string& piece : text.pieces) {
-    if (!piece.empty()) piece.clear();
-  }
+  // Each piece is emptied as the text reaches it; those after the last one
+  // are no part of the text.
+  text.Piece(1).clear();
   text.count = 1;
   text.tear_line = false;
   std::string_view reader(reinterpret_cast<const char*>(blocks.data()), blocks.size());

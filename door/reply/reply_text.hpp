@@ -60,7 +60,8 @@ struct ReplyTextOptions {
 [[nodiscard]] ReplyText ReadReplyText(std::span<const std::uint8_t> blocks,
                                       const ReplyTextOptions& options);
 // The same into `text`, whose pieces keep the room they had from an earlier
-// reply (a packet's replies then cost no allocation for their pieces).
+// reply (a packet's replies then cost no allocation for their pieces);
+// pieces after `count` keep what they held.
 void ReadReplyText(std::span<const std::uint8_t> blocks, const ReplyTextOptions& options,
                    ReplyText& text);
 
