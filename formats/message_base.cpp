@@ -696,12 +696,10 @@ void MessageBase::AppendMailWord(MailKind kind, std::int64_t header_record) cons
   held_->looked_since_word = false;
   std::unique_ptr<BaseFile>& file = held_->mail[echomail ? 0 : 1];
   if (file && !held_->watch.Watching() && !file->NameLeadsHere()) file.reset();
-  if (file) {
-    file->Refresh();
-  } else {
-    file = std::make_unique<BaseFile>(FilePath(name), sizeof word, BaseOpen::kCreateAppend);
-  }
-  // Other nodes may append too; where the word lands is not needed.
+  // A file that ends in half a word is mended when it is opened; other
+  // nodes append whole words, so it stays whole from one word to the next.
+  if (!file) file = std::make_unique<BaseFile>(FilePath(name), sizeof word, BaseOpen::kCreateAppend);
+  // Where the word lands is not needed.
   (void)file->Append(word, true);
 }
 

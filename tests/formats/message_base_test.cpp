@@ -378,6 +378,15 @@ TEST_F(MessageBaseTest, MailProcessorWordsAreAppendedToTheFileOfAnyCase) {
   dir_.Write("netmail.bbs", std::string("\x02\x00\x09", 3));
   base_.AppendMailWord(MailKind::kNetmail, 4);
   EXPECT_EQ(dir_.Read("netmail.bbs"), std::string("\x02\x00\x04\x00", 4));
+
+  // The same with the file held open from one word to the next.
+  dir_.Write("netmail.bbs", std::string("\x02\x00\x09", 3));
+  {
+    const MessageBase::FileHold hold(base_);
+    base_.AppendMailWord(MailKind::kNetmail, 4);
+    base_.AppendMailWord(MailKind::kNetmail, 5);
+  }
+  EXPECT_EQ(dir_.Read("netmail.bbs"), std::string("\x02\x00\x04\x00\x05\x00", 6));
 }
 
 TEST_F(MessageBaseTest, FilesAreFoundWhateverTheirCase) {
