@@ -333,6 +333,11 @@ struct MessageBase::HeldFiles {
   std::array<std::unique_ptr<BaseFile>, 2> mail;  // ECHOMAIL.BBS, NETMAIL.BBS
   // An append has looked at the names since the last mail word.
   bool looked_since_word = false;
+  // While an AppendRun lives: the lock an append of the run took, kept for
+  // the next, and MSGINFO.BBS as the last append wrote it.
+  bool in_run = false;
+  std::optional<Lock> run_lock;
+  MsgInfoRecord run_info;
 
   // With the watch: whether a name of the directory changed since the
   // last look.
@@ -340,6 +345,7 @@ struct MessageBase::HeldFiles {
 
   // Closes everything (no Lock may be using the lock's descriptor).
   void Drop() {
+    run_lock.reset();  // it locks through `lock`
     lock.reset();
     files.reset();
     mail = {};
@@ -407,6 +413,16 @@ MessageBase::FileHold::FileHold(const MessageBase& base) : base_(base) {
 
 MessageBase::FileHold::~FileHold() {
   if (owner_) base_.held_.reset();
+}
+
+MessageBase::AppendRun::AppendRun(const MessageBase& base) : base_(base) {
+  if (base_.held_) base_.held_->in_run = true;
+}
+
+MessageBase::AppendRun::~AppendRun() {
+  if (!base_.held_) return;
+  base_.held_->in_run = false;
+  base_.held_->run_lock.reset();  // released here
 }
 
 bool MessageBase::RunLockTest() {
@@ -585,8 +601,13 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // looked at under the lock: when a name changed, the lock is taken again
   // on MSGINFO.BBS as it is now and everything is opened afresh (once: what
   // was opened after the look needs no second one).
+  // In a run whose lock an earlier append took, the files are as that
+  // append left them.
+  const bool continuing = held_ && held_->in_run && held_->run_lock &&
+                          held_->run_lock->Held() && held_->files;
   std::optional<Lock> lock;
-  for (int attempt = 0;; ++attempt) {
+  if (!continuing && held_) held_->run_lock.reset();
+  for (int attempt = 0; !continuing; ++attempt) {
     lock.emplace(TakeLock());
     if (locking_available_ && !lock->Held()) {
       result.status = AppendStatus::kLockBusy;
@@ -602,7 +623,9 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   // to them; otherwise they are opened (again) now, under the lock.
   std::unique_ptr<AppendFiles> own;
   AppendFiles* files = nullptr;
-  if (held_) {
+  if (continuing) {
+    files = held_->files.get();
+  } else if (held_) {
     if (held_->files && !held_->watch.Watching() && !held_->files->NamesLeadHere()) {
       held_->files.reset();
     }
@@ -618,10 +641,14 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   }
   // Under the lock no other writer appends, so where a record lands
   // follows from the sizes just taken.
-  const bool locked = lock->Held();
+  const bool locked = continuing || lock->Held();
 
   MsgInfoRecord info;
-  files->info.ReadFront(info.span());
+  if (continuing) {
+    info = held_->run_info;
+  } else {
+    files->info.ReadFront(info.span());
+  }
   const std::int64_t txt_count = files->txt.RecordCount();
 
   // A number above 32767 would read as a deleted message, and a text that
@@ -666,6 +693,13 @@ AppendResult MessageBase::AppendMessage(MsgHdrRecord header, std::span<const Msg
   entry.SetMsgNum(static_cast<std::int16_t>(msg_num));
   entry.SetBoard(static_cast<std::uint8_t>(board));
   (void)files->idx.Append(entry.span(), locked);
+
+  // A run keeps the lock (and what MSGINFO.BBS now holds) for its next
+  // append.
+  if (held_ && held_->in_run) {
+    held_->run_info = info;
+    if (!continuing && lock && lock->Held()) held_->run_lock.emplace(std::move(*lock));
+  }
 
   result.status = AppendStatus::kAppended;
   result.msg_num = static_cast<std::int16_t>(msg_num);

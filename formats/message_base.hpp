@@ -165,6 +165,25 @@ class MessageBase {
     bool owner_ = false;
   };
 
+  // Inside a FileHold, an AppendRun keeps the lock from one append to the
+  // next: the run's first append takes it and makes its checks as ever,
+  // and the appends after it find the files as that one left them (no
+  // writer that keeps the lock can have moved anything meanwhile), so they
+  // take neither the lock nor a look again. The lock is released when the
+  // run ends. A run is kept short, and nothing slow (no output to the
+  // caller) happens while it lives: other nodes wait for it. Outside a
+  // FileHold, or where locking is not available, it changes nothing.
+  class AppendRun {
+   public:
+    explicit AppendRun(const MessageBase& base);
+    AppendRun(const AppendRun&) = delete;
+    AppendRun& operator=(const AppendRun&) = delete;
+    ~AppendRun();
+
+   private:
+    const MessageBase& base_;
+  };
+
   [[nodiscard]] const std::string& Directory() const { return dir_; }
   [[nodiscard]] std::string FilePath(std::string_view name) const {
     return BaseFilePath(dir_, name);

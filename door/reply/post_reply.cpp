@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <utility>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
@@ -61,12 +62,12 @@ void AppendSystemLog(Session& session, std::string line) {
 }
 
 void ShowPosted(Session& session, const MsgHdrRecord& header, std::int16_t msg_num,
-                const BoardRecord& board) {
+                std::string_view board_name) {
   DoorIo& io = session.io;
   std::string text;  // one piece of a line at a time, its room kept
   fmt::format_to(std::back_inserter(text), FMT_COMPILE("Posting message #{} to "), msg_num);
   io.WriteText(kBlack, kYellow, false, text);
-  io.WriteText(kBlack, kWhite, false, board.NameView());
+  io.WriteText(kBlack, kWhite, false, board_name);
   io.WriteText(kBlack, kLightMagenta, false, " - ");
   text.clear();
   fmt::format_to(std::back_inserter(text), FMT_COMPILE("Board {}"), header.Board());
@@ -147,8 +148,23 @@ AppendResult PostReply(Session& session, const MsgHdrRecord& header, const Reply
   MarkForMailProcessor(session, session.boards[header.Board()].type, result.header_record);
   AppendSystemLog(session,
                   ReplyLogLine(now, session.config_ra.ShortLogStyle(), board.NameView()));
-  ShowPosted(session, header, result.msg_num, board);
+  ReplyPacketState& state = session.reply_packet;
+  if (state.hold_lines) {
+    state.unshown.push_back(PostedReply{header, result.msg_num, std::string(board.NameView())});
+  } else {
+    ShowPosted(session, header, result.msg_num, board.NameView());
+  }
   return result;
+}
+
+void ShowPostedReplies(Session& session) {
+  std::vector<PostedReply>& unshown = session.reply_packet.unshown;
+  // Taken out first: a hang-up during the lines ends the call from inside
+  // the output, and nothing must be shown twice.
+  const std::vector<PostedReply> posted = std::exchange(unshown, {});
+  for (const PostedReply& reply : posted) {
+    ShowPosted(session, reply.header, reply.msg_num, reply.board_name);
+  }
 }
 
 void MarkForMailProcessor(Session& session, std::uint8_t board_type, std::int64_t header_record) {

@@ -44,7 +44,8 @@ enum class PostingDecision {
 
 // Appends the reply to the message base, marks it for the mail processor,
 // writes the log line and then shows "Posting message #..." with its
-// sender, addressee and subject. `board` is the board's record as read for
+// sender, addressee and subject (or, with the packet state's `hold_lines`,
+// keeps those lines for ShowPostedReplies). `board` is the board's record as read for
 // the header; header.Board() is a board of the session's table; `now` is
 // the time the reply was taken, which the header and the log line show. A
 // base that has no message number left is a run-time error, as a failed
@@ -52,6 +53,10 @@ enum class PostingDecision {
 // (nothing written).
 AppendResult PostReply(Session& session, const MsgHdrRecord& header, const ReplyText& text,
                        const BoardRecord& board, const DateTime& now);
+
+// Shows the lines of the replies posted while `hold_lines` was set, in
+// order, and forgets them.
+void ShowPostedReplies(Session& session);
 
 // After a post into an echomail or netmail board: the entered flag in
 // EXITINFO.BBS and the header's record number in ECHOMAIL.BBS or

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "door/reply/post_reply.hpp"
 #include "door/reply/reply_walk.hpp"
 #include "door/reply/take_reply.hpp"
 #include "door/session/caller_record.hpp"
@@ -146,6 +148,10 @@ void UploadReply(Session& session) {
   RemoveWorkDir(session, false);
 }
 
+// Replies posted under one hold of the base's lock: a run takes well under
+// a millisecond, and each reply costs a lock and a look less.
+constexpr int kRepliesPerRun = 32;
+
 ReplyWalkResult ImportReplies(Session& session, const std::string& replies_host) {
   session.reply_packet = {};
   struct StateEnd {
@@ -157,9 +163,28 @@ ReplyWalkResult ImportReplies(Session& session, const std::string& replies_host)
   // Each reply is written, marked and logged before its lines are shown;
   // the lines reach the caller in a few large writes.
   const DoorIo::OutputBatch batch(session.io);
-  return WalkReplies(replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
-    TakeReply(session, reply.header, reply.text, counts);
-  });
+  // Replies are posted in runs that keep the base's lock from one to the
+  // next; the run's lines are shown once it has let the lock go, so the
+  // lock is never held while the caller's line is slow.
+  std::optional<MessageBase::AppendRun> run;
+  int in_run = 0;
+  const auto end_run = [&] {
+    run.reset();
+    session.reply_packet.hold_lines = false;
+    in_run = 0;
+    ShowPostedReplies(session);
+  };
+  const ReplyWalkResult walk =
+      WalkReplies(replies_host, [&](const QwkReply& reply, ReplyCounts& counts) {
+        if (!run) {
+          run.emplace(*session.message_base);
+          session.reply_packet.hold_lines = true;
+        }
+        TakeReply(session, reply.header, reply.text, counts);
+        if (++in_run == kRepliesPerRun) end_run();
+      });
+  end_run();
+  return walk;
 }
 
 void ProcessReplyPacket(Session& session) {

@@ -109,8 +109,19 @@ inline constexpr std::size_t kMaxFlaggedFiles = 5;
 // of MESSAGES.RA and the system log, open for appending; and the text of the
 // reply being taken, whose room serves the next reply. Emptied (the log
 // closed) when a packet's walk begins and when it ends.
+// A posted reply whose two lines the caller has not been shown yet.
+struct PostedReply {
+  MsgHdrRecord header;
+  std::int16_t msg_num = 0;
+  std::string board_name;
+};
+
 struct ReplyPacketState {
   std::map<int, BoardRecord> board_records;  // by board number, as read
+  // While set, posted replies wait in `unshown` for ShowPostedReplies
+  // instead of being shown at once (the base's lock is kept meanwhile).
+  bool hold_lines = false;
+  std::vector<PostedReply> unshown;
   std::string messages_ra_host;              // empty until first needed
   UniqueFd system_log;                       // the board's log, open from the first line on
   ReplyText text;                            // the reply being taken, its room kept

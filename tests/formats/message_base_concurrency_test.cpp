@@ -58,9 +58,13 @@ int Board(int writer, int seq) { return (writer * 50 + seq) % kHudsonBoards + 1;
     QuickClock clock;
     MessageBase base(dir, clock);
     if (!base.RunLockTest()) _exit(3);
+    // Writers 1 and 3 keep their files between appends; writer 3 also
+    // keeps the lock over runs of five.
     std::optional<MessageBase::FileHold> hold;
     if (writer % 2 == 1) hold.emplace(base);
+    std::optional<MessageBase::AppendRun> run;
     for (int seq = 0; seq < kPerWriter; ++seq) {
+      if (writer == 3 && !run) run.emplace(base);
       MsgHdrRecord h = test::PostedHeader(Board(writer, seq), "Writer " + std::to_string(writer),
                                           "Node " + std::to_string(writer), "Load test");
       h.SetReplyTo(static_cast<std::uint16_t>(seq));
@@ -68,6 +72,7 @@ int Board(int writer, int seq) { return (writer * 50 + seq) % kHudsonBoards + 1;
         code = 4;
         break;
       }
+      if (run && seq % 5 == 4) run.reset();
     }
   } catch (...) {
     code = 5;

@@ -127,5 +127,35 @@ TEST(MessageBaseHold, FilesRenamedAwayAreLeftForTheNewOnes) {
   EXPECT_NE(other.Lock(clock, 0), 0);
 }
 
+// A run of appends takes the lock at its first append, keeps it from one
+// append to the next (another node cannot have it meanwhile) and lets it go
+// when it ends; the base is as sound as after single appends.
+TEST(MessageBaseHold, ARunKeepsTheLockFromOneAppendToTheNext) {
+  MsgBaseDir base;
+  SystemClock clock = UnpausedClock();
+  MessageBase writer(base.Path(), clock);
+  writer.SetLockingAvailable(true);
+  const MessageBase::FileHold hold(writer);
+  RegionLock other;
+  ASSERT_EQ(other.Open(base.File("MSGINFO.BBS")), 0);
+  {
+    const MessageBase::AppendRun run(writer);
+    ASSERT_EQ(other.Lock(clock, 0), 0) << "free before the run's first append";
+    ASSERT_EQ(other.Unlock(clock, 0), 0);
+    for (int n = 1; n <= 3; ++n) {
+      const AppendResult result =
+          writer.AppendMessage(PostedHeader(n, "ALL", "ANN", "Run"), std::string(300 * n, 'x'));
+      ASSERT_EQ(result.status, AppendStatus::kAppended);
+      EXPECT_EQ(result.msg_num, n);
+      EXPECT_NE(other.Lock(clock, 0), 0) << "held by the run after append " << n;
+    }
+  }
+  EXPECT_EQ(other.Lock(clock, 0), 0) << "let go when the run ends";
+  ASSERT_EQ(other.Unlock(clock, 0), 0);
+  EXPECT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "After"), "y").msg_num, 4);
+  EXPECT_EQ(writer.ReadInfo().HighMsg(), 4);
+  EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace ostrel
