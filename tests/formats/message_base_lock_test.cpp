@@ -67,94 +67,91 @@ TEST(MessageBaseLock, AppendWritesNothingWhileAnotherHoldsTheLock) {
   EXPECT_EQ(later.msg_num, 1);
 }
 
+// A writer with locking on, its files held.
+class MessageBaseHold : public ::testing::Test {
+ protected:
+  MessageBaseHold() { writer_.SetLockingAvailable(true); }
+
+  MsgBaseDir base_;
+  SystemClock clock_ = UnpausedClock();
+  MessageBase writer_{base_.Path(), clock_};
+  const MessageBase::FileHold hold_{writer_};
+};
+
 // Files held open over a packet follow a file that another program put in
 // place of the old one meanwhile: the next append goes to the new file.
-TEST(MessageBaseHold, AFileReplacedDuringAHoldIsFollowed) {
-  MsgBaseDir base;
-  SystemClock clock = UnpausedClock();
-  MessageBase writer(base.Path(), clock);
-  const MessageBase::FileHold hold(writer);
-  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "One"), "a").status,
+TEST_F(MessageBaseHold, AFileReplacedDuringAHoldIsFollowed) {
+  ASSERT_EQ(writer_.AppendMessage(PostedHeader(1, "ALL", "ANN", "One"), "a").status,
             AppendStatus::kAppended);
 
-  const std::string copy = base.File("MSGIDX.NEW");
-  base.Write("MSGIDX.NEW", base.Read("MSGIDX.BBS"));
-  ASSERT_EQ(::rename(copy.c_str(), base.File("MSGIDX.BBS").c_str()), 0);
+  const std::string copy = base_.File("MSGIDX.NEW");
+  base_.Write("MSGIDX.NEW", base_.Read("MSGIDX.BBS"));
+  ASSERT_EQ(::rename(copy.c_str(), base_.File("MSGIDX.BBS").c_str()), 0);
 
-  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Two"), "b").msg_num, 2);
-  EXPECT_EQ(base.Read("MSGIDX.BBS").size(), 2 * MsgIdxRecord::kSize);
-  EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
+  ASSERT_EQ(writer_.AppendMessage(PostedHeader(1, "ALL", "ANN", "Two"), "b").msg_num, 2);
+  EXPECT_EQ(base_.Read("MSGIDX.BBS").size(), 2 * MsgIdxRecord::kSize);
+  EXPECT_EQ(CheckBaseConsistency(base_.Path()), std::vector<std::string>{});
 }
 
 // A packer's way of replacing the base (each file renamed to a backup and a
 // fresh one put in its place) and a mail processor taking ECHOMAIL.BBS away:
 // the next append and word go to the files the names lead to now, and the
 // lock is taken on the new MSGINFO.BBS.
-TEST(MessageBaseHold, FilesRenamedAwayAreLeftForTheNewOnes) {
-  MsgBaseDir base;
-  SystemClock clock = UnpausedClock();
-  MessageBase writer(base.Path(), clock);
-  writer.SetLockingAvailable(true);
-  const MessageBase::FileHold hold(writer);
-  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "One"), "a").msg_num, 1);
-  writer.AppendMailWord(MailKind::kEchomail, 0);
+TEST_F(MessageBaseHold, FilesRenamedAwayAreLeftForTheNewOnes) {
+  ASSERT_EQ(writer_.AppendMessage(PostedHeader(1, "ALL", "ANN", "One"), "a").msg_num, 1);
+  writer_.AppendMailWord(MailKind::kEchomail, 0);
 
   const char* const names[] = {"MSGINFO.BBS", "MSGHDR.BBS", "MSGTXT.BBS", "MSGIDX.BBS",
                                "MSGTOIDX.BBS"};
   std::vector<std::string> before;
   for (const char* name : names) {
     const std::string backup = std::string(name).replace(8, 3, "BAK");
-    ASSERT_EQ(::rename(base.File(name).c_str(), base.File(backup).c_str()), 0);
-    before.push_back(base.Read(backup));
-    base.Write(name, before.back());
+    ASSERT_EQ(::rename(base_.File(name).c_str(), base_.File(backup).c_str()), 0);
+    before.push_back(base_.Read(backup));
+    base_.Write(name, before.back());
   }
-  ASSERT_EQ(::rename(base.File("ECHOMAIL.BBS").c_str(), base.File("ECHOMAIL.OLD").c_str()), 0);
+  ASSERT_EQ(::rename(base_.File("ECHOMAIL.BBS").c_str(), base_.File("ECHOMAIL.OLD").c_str()), 0);
 
-  ASSERT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "Two"), "b").msg_num, 2);
-  writer.AppendMailWord(MailKind::kEchomail, 1);
-  EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
-  EXPECT_EQ(base.Read("MSGIDX.BBS").size(), 2 * MsgIdxRecord::kSize);
+  ASSERT_EQ(writer_.AppendMessage(PostedHeader(1, "ALL", "ANN", "Two"), "b").msg_num, 2);
+  writer_.AppendMailWord(MailKind::kEchomail, 1);
+  EXPECT_EQ(CheckBaseConsistency(base_.Path()), std::vector<std::string>{});
+  EXPECT_EQ(base_.Read("MSGIDX.BBS").size(), 2 * MsgIdxRecord::kSize);
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    EXPECT_EQ(base.Read(std::string(names[i]).replace(8, 3, "BAK")), before[i]) << names[i];
+    EXPECT_EQ(base_.Read(std::string(names[i]).replace(8, 3, "BAK")), before[i]) << names[i];
   }
-  EXPECT_EQ(base.Read("ECHOMAIL.BBS"), std::string("\x01\x00", 2));
-  EXPECT_EQ(base.Read("ECHOMAIL.OLD"), std::string("\x00\x00", 2));
+  EXPECT_EQ(base_.Read("ECHOMAIL.BBS"), std::string("\x01\x00", 2));
+  EXPECT_EQ(base_.Read("ECHOMAIL.OLD"), std::string("\x00\x00", 2));
 
-  const MessageBase::Lock lock = writer.TakeLock();
+  const MessageBase::Lock lock = writer_.TakeLock();
   ASSERT_TRUE(lock.Held());
   RegionLock other;
-  ASSERT_EQ(other.Open(base.File("MSGINFO.BBS")), 0);
-  EXPECT_NE(other.Lock(clock, 0), 0);
+  ASSERT_EQ(other.Open(base_.File("MSGINFO.BBS")), 0);
+  EXPECT_NE(other.Lock(clock_, 0), 0);
 }
 
 // A run of appends takes the lock at its first append, keeps it from one
 // append to the next (another node cannot have it meanwhile) and lets it go
 // when it ends; the base is as sound as after single appends.
-TEST(MessageBaseHold, ARunKeepsTheLockFromOneAppendToTheNext) {
-  MsgBaseDir base;
-  SystemClock clock = UnpausedClock();
-  MessageBase writer(base.Path(), clock);
-  writer.SetLockingAvailable(true);
-  const MessageBase::FileHold hold(writer);
+TEST_F(MessageBaseHold, ARunKeepsTheLockFromOneAppendToTheNext) {
   RegionLock other;
-  ASSERT_EQ(other.Open(base.File("MSGINFO.BBS")), 0);
+  ASSERT_EQ(other.Open(base_.File("MSGINFO.BBS")), 0);
   {
-    const MessageBase::AppendRun run(writer);
-    ASSERT_EQ(other.Lock(clock, 0), 0) << "free before the run's first append";
-    ASSERT_EQ(other.Unlock(clock, 0), 0);
+    const MessageBase::AppendRun run(writer_);
+    ASSERT_EQ(other.Lock(clock_, 0), 0) << "free before the run's first append";
+    ASSERT_EQ(other.Unlock(clock_, 0), 0);
     for (int n = 1; n <= 3; ++n) {
       const AppendResult result =
-          writer.AppendMessage(PostedHeader(n, "ALL", "ANN", "Run"), std::string(300 * n, 'x'));
+          writer_.AppendMessage(PostedHeader(n, "ALL", "ANN", "Run"), std::string(300 * n, 'x'));
       ASSERT_EQ(result.status, AppendStatus::kAppended);
       EXPECT_EQ(result.msg_num, n);
-      EXPECT_NE(other.Lock(clock, 0), 0) << "held by the run after append " << n;
+      EXPECT_NE(other.Lock(clock_, 0), 0) << "held by the run after append " << n;
     }
   }
-  EXPECT_EQ(other.Lock(clock, 0), 0) << "let go when the run ends";
-  ASSERT_EQ(other.Unlock(clock, 0), 0);
-  EXPECT_EQ(writer.AppendMessage(PostedHeader(1, "ALL", "ANN", "After"), "y").msg_num, 4);
-  EXPECT_EQ(writer.ReadInfo().HighMsg(), 4);
-  EXPECT_EQ(CheckBaseConsistency(base.Path()), std::vector<std::string>{});
+  EXPECT_EQ(other.Lock(clock_, 0), 0) << "let go when the run ends";
+  ASSERT_EQ(other.Unlock(clock_, 0), 0);
+  EXPECT_EQ(writer_.AppendMessage(PostedHeader(1, "ALL", "ANN", "After"), "y").msg_num, 4);
+  EXPECT_EQ(writer_.ReadInfo().HighMsg(), 4);
+  EXPECT_EQ(CheckBaseConsistency(base_.Path()), std::vector<std::string>{});
 }
 
 }  // namespace
