@@ -153,11 +153,6 @@ std::vector<QwkBlock> ConvertMessageText(std::span<const std::string> records) {
   return CutIntoBlocks(blocks);
 }
 
-void ConvertMessageTextInto(std::span<const MsgTxtRecord> records, std::string& blocks) {
-  blocks.clear();
-  AppendMessageText(records, blocks);
-}
-
 void AppendMessageText(std::span<const MsgTxtRecord> records, std::string& out) {
   BlockCutter cutter(out);
   for (const MsgTxtRecord& record : records) {
@@ -168,7 +163,7 @@ void AppendMessageText(std::span<const MsgTxtRecord> records, std::string& out) 
 
 std::vector<QwkBlock> ConvertMessageText(std::span<const MsgTxtRecord> records) {
   std::string blocks;
-  ConvertMessageTextInto(records, blocks);
+  AppendMessageText(records, blocks);
   return CutIntoBlocks(blocks);
 }
 

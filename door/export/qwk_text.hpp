@@ -26,11 +26,8 @@ inline constexpr std::size_t kQwkLineWidth = 78;
 [[nodiscard]] std::vector<QwkBlock> ConvertMessageText(std::span<const MsgTxtRecord> records);
 // The same for record texts given as strings (each at most 255 bytes).
 [[nodiscard]] std::vector<QwkBlock> ConvertMessageText(std::span<const std::string> records);
-// The same blocks one after another in `blocks` (a multiple of 128 bytes,
-// empty for an empty text), replacing what it held: the form for a scan
-// that converts message after message in one buffer.
-void ConvertMessageTextInto(std::span<const MsgTxtRecord> records, std::string& blocks);
-// The same blocks appended to `out`, which holds whole blocks already (its
+// The same blocks one after another (a multiple of 128 bytes, nothing for
+// an empty text), appended to `out`, which holds whole blocks already (its
 // size is a multiple of 128): the form for a scan that converts message
 // after message straight into its output.
 void AppendMessageText(std::span<const MsgTxtRecord> records, std::string& out);
